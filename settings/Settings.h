@@ -1,0 +1,91 @@
+#pragma once
+
+// The program's settings as plain values, and their load and save; the windows only place them.
+
+#include "settings/IniFile.h"
+#include "settings/SettingsKeys.h"
+
+#include <QDate>
+#include <QPoint>
+#include <QString>
+
+namespace kestrova::settings {
+
+/// The filter that update runs apply (the filter bar saves it). An upper bound of 0 or less
+/// means none; with keywords set, the keywords alone decide.
+struct SavedFilter
+{
+    qint32 budgetBegin = keys::kBudgetBegin.defaultValue;
+    qint32 budgetEnd = keys::kBudgetEnd.defaultValue;
+    QString cy = keys::kCy.defaultValue;
+    QString keywords = keys::kKeywords.defaultValue;
+    bool zeroCost = keys::kZeroCost.defaultValue;
+
+    friend bool operator==(const SavedFilter&, const SavedFilter&) = default;
+};
+
+/// The last notice of a newer release, and the day the version server was last asked.
+/// `text` holds its line breaks as carriage return and line feed.
+struct VersionNotice
+{
+    QString number = keys::kVersion.defaultValue;
+    QString text;
+    QString path;
+    QDate lastCheck = keys::kLastUpdate.defaultValue;
+
+    friend bool operator==(const VersionNotice&, const VersionNotice&) = default;
+};
+
+/// The main window's place. When `maximized` was read as true, the bounds were not read and
+/// hold the defaults.
+struct WindowPlacement
+{
+    bool maximized = keys::kWindowMaximized.defaultValue;
+    int left = 0;
+    int top = 0;
+    int width = keys::kWindowWidth.defaultValue;
+    int height = keys::kWindowHeight.defaultValue;
+    int panelWidth = keys::kPanelProjectInfo.defaultValue;
+
+    friend bool operator==(const WindowPlacement&, const WindowPlacement&) = default;
+};
+
+struct AutoUpdateSettings
+{
+    int period = keys::kPeriod.defaultValue; ///< minutes, as stored (the dialog's slider clamps it to 5..60)
+    bool active = keys::kActive.defaultValue;
+};
+
+/// Where the update run and the version check go.
+struct NetworkSettings
+{
+    QString exchangeHost = keys::kExchangeHost.defaultValue;
+    QString versionHost = keys::kVersionHost.defaultValue;
+    QString caFile = keys::kCaFile.defaultValue;
+    int timeoutSeconds = keys::kTimeout.defaultValue;
+};
+
+/// Multi-line texts are stored on one line: a line feed (with the carriage return before it)
+/// becomes the two characters "\r" ...
+QString toOneLine(const QString& text);
+/// ... and every "\r" becomes a carriage return and a line feed again.
+QString fromOneLine(const QString& text);
+
+VersionNotice loadVersionNotice(const IniFile& ini);
+/// Left and top default to `currentPosition`.
+WindowPlacement loadWindowPlacement(const IniFile& ini, QPoint currentPosition);
+SavedFilter loadSavedFilter(const IniFile& ini);
+AutoUpdateSettings loadAutoUpdate(const IniFile& ini);
+NetworkSettings loadNetwork(const IniFile& ini);
+QString loadExchangeName(const IniFile& ini);
+
+/// The main window's save at exit, in this order: the filter, the last version check, the
+/// placement. A failed write throws and the writes after it are not made.
+void saveMainWindow(IniFile& ini, const SavedFilter& filter, QDate lastVersionCheck, const WindowPlacement& placement);
+/// "Period" then "Active".
+void saveAutoUpdate(IniFile& ini, const AutoUpdateSettings& autoUpdate);
+/// A notice the version server sent: "Version", "Text" (one-line form of notice.text),
+/// "Path", and "LastUpdate" := `previousCheck`.
+void saveVersionNotice(IniFile& ini, const VersionNotice& notice, QDate previousCheck);
+
+} // namespace kestrova::settings

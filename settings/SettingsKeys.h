@@ -1,0 +1,92 @@
+#pragma once
+
+// Every section, key and default of "Kestrova.ini", in one place.
+
+#include "settings/IniFile.h"
+
+#include <QDate>
+#include <QString>
+
+namespace kestrova::settings {
+
+/// The running version, as the version server and the settings know it.
+inline const QString kRunningVersion = QStringLiteral("1.3.2");
+
+template <typename T>
+struct Key
+{
+    QString section;
+    QString name;
+    T defaultValue;
+};
+
+namespace keys {
+
+inline const QString kWindowPos = QStringLiteral("WindowPos");
+inline const QString kFilter = QStringLiteral("Filter");
+inline const QString kNewVersion = QStringLiteral("NewVersion");
+inline const QString kAutoUpdate = QStringLiteral("AutoUpdate");
+inline const QString kExchange = QStringLiteral("Exchange");
+inline const QString kNetwork = QStringLiteral("Network");
+
+inline const Key<bool> kWindowMaximized{kWindowPos, QStringLiteral("WindowMaximized"), false};
+/// Left and Top default to where the window is when the settings are read.
+inline const Key<int> kWindowLeft{kWindowPos, QStringLiteral("Left"), 0};
+inline const Key<int> kWindowTop{kWindowPos, QStringLiteral("Top"), 0};
+inline const Key<int> kWindowWidth{kWindowPos, QStringLiteral("Width"), 1060};
+inline const Key<int> kWindowHeight{kWindowPos, QStringLiteral("Height"), 680};
+inline const Key<int> kPanelProjectInfo{kWindowPos, QStringLiteral("PanelProjectInfo"), 355};
+
+inline const Key<int> kBudgetBegin{kFilter, QStringLiteral("BudgetBegin"), 0};
+inline const Key<int> kBudgetEnd{kFilter, QStringLiteral("BudgetEnd"), 0};
+inline const Key<QString> kCy{kFilter, QStringLiteral("Cy"), QStringLiteral("USD")};
+inline const Key<QString> kKeywords{kFilter, QStringLiteral("Keywords"), QString()};
+inline const Key<bool> kZeroCost{kFilter, QStringLiteral("ZeroCost"), true};
+
+inline const Key<QString> kVersion{kNewVersion, QStringLiteral("Version"), kRunningVersion};
+/// Several lines, stored on one line with each break written as the two characters "\r".
+inline const Key<QString> kVersionText{kNewVersion, QStringLiteral("Text"), QString()};
+inline const Key<QString> kVersionPath{kNewVersion, QStringLiteral("Path"), QString()};
+inline const Key<QDate> kLastUpdate{kNewVersion, QStringLiteral("LastUpdate"), QDate(2012, 10, 1)};
+
+inline const Key<int> kPeriod{kAutoUpdate, QStringLiteral("Period"), 5};
+inline const Key<bool> kActive{kAutoUpdate, QStringLiteral("Active"), true};
+
+/// The exchange's host (may carry a port) and its display name.
+inline const Key<QString> kExchangeHost{kExchange, QStringLiteral("Host"), QStringLiteral("freelance.example")};
+inline const Key<QString> kExchangeName{kExchange, QStringLiteral("Name"), QStringLiteral("биржи")};
+/// The version server's host (may carry a port).
+inline const Key<QString> kVersionHost{kNetwork, QStringLiteral("VersionHost"), QStringLiteral("kestrova.example")};
+/// Extra trusted certificates (PEM), added to the system's.
+inline const Key<QString> kCaFile{kNetwork, QStringLiteral("CaFile"), QString()};
+/// Seconds without progress before a request fails; a request never lasts longer than four times that.
+inline const Key<int> kTimeout{kNetwork, QStringLiteral("Timeout"), 30};
+
+} // namespace keys
+
+inline QString read(const IniFile& ini, const Key<QString>& key)
+{
+    return ini.readString(key.section, key.name, key.defaultValue);
+}
+inline int read(const IniFile& ini, const Key<int>& key)
+{
+    return ini.readInteger(key.section, key.name, key.defaultValue);
+}
+inline bool read(const IniFile& ini, const Key<bool>& key)
+{
+    return ini.readBool(key.section, key.name, key.defaultValue);
+}
+inline QDate read(const IniFile& ini, const Key<QDate>& key)
+{
+    return ini.readDate(key.section, key.name, key.defaultValue);
+}
+
+inline void write(IniFile& ini, const Key<QString>& key, const QString& value)
+{
+    ini.writeString(key.section, key.name, value);
+}
+inline void write(IniFile& ini, const Key<int>& key, int value) { ini.writeInteger(key.section, key.name, value); }
+inline void write(IniFile& ini, const Key<bool>& key, bool value) { ini.writeBool(key.section, key.name, value); }
+inline void write(IniFile& ini, const Key<QDate>& key, QDate value) { ini.writeDate(key.section, key.name, value); }
+
+} // namespace kestrova::settings

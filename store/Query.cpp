@@ -1,0 +1,42 @@
+#include "store/Query.h"
+
+#include "store/StoreError.h"
+
+#include <QSqlError>
+
+namespace kestrova::store {
+
+namespace {
+
+[[noreturn]] void fail(const QSqlError& error)
+{
+    // The engine's own text; the driver's wording ("Unable to execute statement") adds nothing.
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    throw StoreError(text);
+}
+
+} // namespace
+
+QSqlQuery prepare(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        fail(query.lastError());
+    return query;
+}
+
+void exec(QSqlQuery& query)
+{
+    if (!query.exec())
+        fail(query.lastError());
+}
+
+QSqlQuery exec(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery query = prepare(db, sql);
+    exec(query);
+    return query;
+}
+
+} // namespace kestrova::store

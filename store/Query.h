@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+namespace kestrova::store {
+
+/// A forward-only statement prepared on `db`. Throws StoreError when the engine refuses it.
+QSqlQuery prepare(const QSqlDatabase& db, const QString& sql);
+
+/// Runs a prepared statement with the values bound so far. Throws StoreError on failure.
+void exec(QSqlQuery& query);
+
+/// Prepares and runs a statement that takes no values.
+QSqlQuery exec(const QSqlDatabase& db, const QString& sql);
+
+} // namespace kestrova::store

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace kestrova::store {
+
+/// The schema version that this program creates.
+inline const QString kSchemaVersion = QStringLiteral("1.3");
+
+/// Brings an open database up to date and returns the version found (DBVersion): keeps the
+/// 255-character width of projects.guid (on every start), reads the version record, and turns
+/// a database without table info (version "1.1") into version "1.3". Any other version, and
+/// an info table without a "DB_Version" row (empty result), is left as it is.
+/// Throws StoreError; steps before the failing one stay done.
+QString upgradeSchema(const QSqlDatabase& db);
+
+/// The names of the database's tables and views, without the engine's own tables.
+QStringList tableNames(const QSqlDatabase& db);
+
+} // namespace kestrova::store

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace kestrova::store {
+
+/// Creates a database file at `path` from an SQL script (several statements). Does nothing and
+/// returns false when the file exists already. Throws StoreError when the script fails; a file
+/// begun by the failed attempt is removed.
+bool createDatabase(const QString& path, const QString& script);
+
+} // namespace kestrova::store

@@ -1,0 +1,110 @@
+#pragma once
+
+// Every SQL text of the program. Outside values are always bound as parameters.
+
+#include <QString>
+
+namespace kestrova::store::sql {
+
+/// The connection description the program gives its connection. Only "Data Source" (resolved
+/// against the current directory) and "Mode" mean something to SQLite; the rest is kept so the
+/// description stays the one the program has always used.
+inline const QString kConnectionDescription = QStringLiteral(
+    "Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=db.mdb;Mode=Share Deny None;"
+    "Persist Security Info=False;Jet OLEDB:System database=\"\";Jet OLEDB:Registry Path=\"\";"
+    "Jet OLEDB:Database Password=\"\";Jet OLEDB:Engine Type=5;Jet OLEDB:Database Locking Mode=1;"
+    "Jet OLEDB:Global Partial Bulk Ops=2;Jet OLEDB:Global Bulk Transactions=1;"
+    "Jet OLEDB:New Database Password=\"\";Jet OLEDB:Create System Database=False;"
+    "Jet OLEDB:Encrypt Database=False;Jet OLEDB:Don't Copy Locale on Compact=False;"
+    "Jet OLEDB:Compact Without Replica Repair=False;Jet OLEDB:SFP=False;");
+
+// ---- Connection ----------------------------------------------------------------------------
+
+inline const QString kJournalModeWal = QStringLiteral("PRAGMA journal_mode = WAL");
+inline const QString kSynchronousNormal = QStringLiteral("PRAGMA synchronous = NORMAL");
+inline const QString kBusyTimeout = QStringLiteral("PRAGMA busy_timeout = 10000");
+inline const QString kTableNames = QStringLiteral(
+    "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+    "ORDER BY name");
+
+// ---- Schema upgrade ------------------------------------------------------------------------
+
+/// The guid column keeps a width of 255 characters. SQLite can't change a column in place, so
+/// the table definition carries the limit as a check, and a table without it is rebuilt.
+inline const QString kGuidWidthCheck = QStringLiteral("CHECK (length(guid) <= 255)");
+inline const QString kProjectsDefinition = QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'projects'");
+inline const QString kCreateProjectsWide = QStringLiteral(
+    "CREATE TABLE projects_wide (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, description TEXT, "
+    "guid TEXT CHECK (length(guid) <= 255), DateCreate TEXT, Budget INTEGER, Cy TEXT)");
+inline const QString kCopyIntoProjectsWide = QStringLiteral(
+    "INSERT INTO projects_wide (id, title, link, description, guid, DateCreate, Budget, Cy) "
+    "SELECT id, title, link, description, guid, DateCreate, Budget, Cy FROM projects");
+inline const QString kDropProjects = QStringLiteral("DROP TABLE projects");
+inline const QString kRenameProjectsWide = QStringLiteral("ALTER TABLE projects_wide RENAME TO projects");
+inline const QString kCreateProjectsGuidIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS projects_guid ON projects (guid)");
+inline const QString kCreateProjectsDateIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS projects_date ON projects (DateCreate)");
+
+inline const QString kSelectDbVersion = QStringLiteral("SELECT info_value FROM info WHERE info_name = 'DB_Version'");
+inline const QString kCreateInfo =
+    QStringLiteral("CREATE TABLE info (info_name VARCHAR(20) NOT NULL, info_value VARCHAR(100) NOT NULL);");
+inline const QString kInsertDbVersion = QStringLiteral("INSERT INTO info VALUES('DB_Version', '1.3')");
+
+// ---- Project lists -------------------------------------------------------------------------
+
+/// The two lists split at :since, the moment 48 hours before they are opened (local time
+/// text); a project exactly that old is recent. Budget is the amount, a blank and the currency.
+inline const QString kSelectRecentProjects = QStringLiteral(
+    "SELECT DateCreate, Title, GUID, Link, Description, (ifnull(Budget, '') || ' ' || ifnull(Cy, '')) AS Budget, id "
+    "FROM projects WHERE projects.DateCreate >= :since ORDER BY DateCreate DESC");
+inline const QString kSelectArchivedProjects = QStringLiteral(
+    "SELECT DateCreate, Title, GUID, Link, Description, (ifnull(Budget, '') || ' ' || ifnull(Cy, '')) AS Budget, id "
+    "FROM projects WHERE projects.DateCreate < :since ORDER BY DateCreate DESC");
+
+/// The categories of one project: the section's name, and " / " with the subsection's name
+/// when the link is to a subsection.
+inline const QString kSelectProjectCategories = QStringLiteral(
+    "SELECT category.name || iif(category_1.subcat = 0, '', ' / ' || category_1.name) AS CatName "
+    "FROM project_cat INNER JOIN (category INNER JOIN category AS category_1 ON category.cat = category_1.cat) "
+    "ON project_cat.category = category_1.id "
+    "WHERE category.subcat = 0 AND project_cat.project = :id ORDER BY project_cat.id");
+
+// ---- Update run ----------------------------------------------------------------------------
+
+inline const QString kSelectSubscriptions = QStringLiteral("SELECT CAT, SUBCAT, NAME FROM setCat");
+inline const QString kSelectProjectByGuid = QStringLiteral("SELECT id FROM projects WHERE guid = :guid");
+inline const QString kInsertProject = QStringLiteral(
+    "INSERT INTO projects (title, link, description, guid, DateCreate, Budget, Cy) "
+    "VALUES (:title, :link, :description, :guid, :DateCreate, :Budget, :Cy)");
+inline const QString kUpdateProject = QStringLiteral(
+    "UPDATE projects SET DateCreate = :DateCreate, title = :title, link = :link, description = :description, "
+    "Budget = :Budget, Cy = :Cy WHERE guid = :guid");
+
+// ---- Category links ------------------------------------------------------------------------
+
+/// A category entry of one part: a section by its name.
+inline const QString kSelectSectionLink = QStringLiteral(
+    "SELECT category.id AS category_id, projects.id AS project_id FROM projects, category "
+    "WHERE category.subcat = 0 AND category.name = :name AND projects.guid = :guid");
+/// An entry "section / subsection": the row named :name2 among the rows of the section :name.
+inline const QString kSelectSubsectionLink = QStringLiteral(
+    "SELECT category.id AS category_id, projects.id AS project_id "
+    "FROM projects, category INNER JOIN category AS category_1 ON category.cat = category_1.cat "
+    "WHERE category_1.subcat = 0 AND category_1.name = :name AND category.name = :name2 AND projects.guid = :guid");
+inline const QString kSelectLink =
+    QStringLiteral("SELECT id FROM project_cat WHERE project = :project AND category = :category");
+inline const QString kInsertLink =
+    QStringLiteral("INSERT INTO project_cat (project, category) VALUES (:project, :category)");
+
+// ---- Subscriptions (settings dialog) -------------------------------------------------------
+
+inline const QString kSelectSections = QStringLiteral("SELECT cat, name FROM category WHERE subcat = 0 ORDER BY id");
+inline const QString kSelectSubsections =
+    QStringLiteral("SELECT subcat, name FROM category WHERE cat = :cat AND subcat <> 0 ORDER BY id");
+inline const QString kSelectSubscription = QStringLiteral("SELECT * FROM setCat WHERE subcat = :subcat AND cat = :cat");
+inline const QString kInsertSubscription =
+    QStringLiteral("INSERT INTO setCat (subcat, cat, name) VALUES (:subcat, :cat, :name)");
+/// The subscriptions table opened whole, in its own order; rows are removed by their key.
+inline const QString kSelectSubscriptionTable = QStringLiteral("SELECT id, cat, subcat, name FROM setCat ORDER BY id");
+inline const QString kDeleteSubscription = QStringLiteral("DELETE FROM setCat WHERE id = :id");
+
+} // namespace kestrova::store::sql

@@ -1,0 +1,279 @@
+#include "store/Connection.h"
+#include "store/Query.h"
+#include "store/Schema.h"
+#include "store/Sql.h"
+#include "store/StoreError.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrova;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kDateFormat = u"yyyy-MM-dd HH:mm:ss"_s;
+
+int count(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery query = store::exec(db, sql);
+    return query.next() ? query.value(0).toInt() : -1;
+}
+
+qint64 insertProject(const QSqlDatabase& db, const QString& guid, const QDateTime& created, int budget = 0,
+                     const QString& cy = {})
+{
+    QSqlQuery insert = store::prepare(db, store::sql::kInsertProject);
+    insert.bindValue(u":title"_s, QString(u"Проект "_s + guid));
+    insert.bindValue(u":link"_s, QString(u"https://freelance.example/projects/"_s + guid));
+    insert.bindValue(u":description"_s, u"Описание"_s);
+    insert.bindValue(u":guid"_s, guid);
+    insert.bindValue(u":DateCreate"_s, created.toString(kDateFormat));
+    insert.bindValue(u":Budget"_s, budget);
+    insert.bindValue(u":Cy"_s, cy);
+    store::exec(insert);
+    return insert.lastInsertId().toLongLong();
+}
+
+int categoryId(const QSqlDatabase& db, const QString& name)
+{
+    QSqlQuery query = store::prepare(db, u"SELECT id FROM category WHERE name = :name"_s);
+    query.bindValue(u":name"_s, name);
+    store::exec(query);
+    return query.next() ? query.value(0).toInt() : -1;
+}
+
+QStringList column(QSqlQuery& query, const QString& name)
+{
+    QStringList values;
+    while (query.next())
+        values << query.value(name).toString();
+    return values;
+}
+
+} // namespace
+
+class TestStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    store::Connection m_connection;
+    QSqlDatabase db() const { return m_connection.database(); }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        QFile::remove(m_dir.filePath(u"db.mdb"_s));
+        m_connection.openFile(test::makeDatabase(m_dir.path()));
+    }
+    void cleanup() { m_connection.close(); }
+
+    void openingAMissingFileFailsWithoutCreatingIt()
+    {
+        QTemporaryDir empty;
+        store::Connection connection;
+        QVERIFY_THROWS_EXCEPTION(store::StoreError, connection.open(store::sql::kConnectionDescription, empty.path()));
+        QVERIFY(!connection.isOpen());
+        QVERIFY(!QFile::exists(empty.filePath(u"db.mdb"_s)));
+    }
+
+    void openingAFileThatIsNoDatabaseFails()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"db.mdb"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        store::Connection connection;
+        QVERIFY_THROWS_EXCEPTION(store::StoreError, connection.open(store::sql::kConnectionDescription, dir.path()));
+    }
+
+    void connectionReadsDataSourceAndWorksInWalMode()
+    {
+        QCOMPARE(store::connectionSetting(store::sql::kConnectionDescription, u"data source"_s), u"db.mdb"_s);
+        QCOMPARE(store::connectionSetting(store::sql::kConnectionDescription, u"Mode"_s), u"Share Deny None"_s);
+        store::Connection second;
+        second.open(store::sql::kConnectionDescription, m_dir.path());
+        QCOMPARE(second.filePath(), QDir(m_dir.path()).absoluteFilePath(u"db.mdb"_s));
+        QSqlQuery mode = store::exec(second.database(), u"PRAGMA journal_mode"_s);
+        QVERIFY(mode.next());
+        QCOMPARE(mode.value(0).toString(), u"wal"_s);
+    }
+
+    void tableNamesLeaveOutTheEnginesTables()
+    {
+        insertProject(db(), u"g1"_s, QDateTime::currentDateTime()); // fills sqlite_sequence
+        QCOMPARE(store::tableNames(db()), (QStringList{u"category"_s, u"project_cat"_s, u"projects"_s, u"setCat"_s}));
+    }
+
+    void upgradeFromVersionOneOneCreatesInfoOnce()
+    {
+        QCOMPARE(store::upgradeSchema(db()), u"1.3"_s);
+        QCOMPARE(count(db(), u"SELECT count(*) FROM info"_s), 1);
+        QSqlQuery row = store::exec(db(), u"SELECT info_name, info_value FROM info"_s);
+        QVERIFY(row.next());
+        QCOMPARE(row.value(0).toString(), u"DB_Version"_s);
+        QCOMPARE(row.value(1).toString(), u"1.3"_s);
+        row.finish();
+
+        QCOMPARE(store::upgradeSchema(db()), u"1.3"_s);
+        QCOMPARE(count(db(), u"SELECT count(*) FROM info"_s), 1);
+    }
+
+    void upgradeLeavesOtherVersionsAlone_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("later version") << u"INSERT INTO info VALUES ('DB_Version', '2.0')"_s << u"2.0"_s;
+        QTest::newRow("no DB_Version row") << u"INSERT INTO info VALUES ('Other', '1.1')"_s << QString();
+        QTest::newRow("empty info") << QString() << QString();
+    }
+
+    void upgradeLeavesOtherVersionsAlone()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, version);
+        store::exec(db(), store::sql::kCreateInfo);
+        if (!rows.isEmpty())
+            store::exec(db(), rows);
+        const int before = count(db(), u"SELECT count(*) FROM info"_s);
+        QCOMPARE(store::upgradeSchema(db()), version);
+        QCOMPARE(count(db(), u"SELECT count(*) FROM info"_s), before);
+    }
+
+    void guidWidthIsRestoredOnEveryStartKeepingRows()
+    {
+        // A projects table from before the width was kept: the start rebuilds it.
+        store::exec(db(), u"DROP TABLE projects"_s);
+        store::exec(db(), u"CREATE TABLE projects (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, "
+                          "description TEXT, guid TEXT, DateCreate TEXT, Budget INTEGER, Cy TEXT)"_s);
+        const qint64 id = insertProject(db(), u"kept"_s, QDateTime(QDate(2013, 12, 11), QTime(19, 40)), 1000, u"руб."_s);
+
+        for (int start = 0; start < 2; ++start) {
+            store::upgradeSchema(db());
+            QSqlQuery row = store::exec(db(), u"SELECT id, guid, Budget, Cy, DateCreate FROM projects"_s);
+            QVERIFY(row.next());
+            QCOMPARE(row.value(0).toLongLong(), id);
+            QCOMPARE(row.value(1).toString(), u"kept"_s);
+            QCOMPARE(row.value(2).toInt(), 1000);
+            QCOMPARE(row.value(3).toString(), u"руб."_s);
+            QCOMPARE(row.value(4).toString(), u"2013-12-11 19:40:00"_s);
+        }
+        QVERIFY_THROWS_EXCEPTION(store::StoreError, insertProject(db(), QString(256, u'g'), QDateTime::currentDateTime()));
+        insertProject(db(), QString(255, u'g'), QDateTime::currentDateTime());
+        QCOMPARE(count(db(), u"SELECT count(*) FROM projects"_s), 2);
+    }
+
+    void recentAndArchiveSplitAtFortyEightHours()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime since = now.addDays(-2);
+        insertProject(db(), u"boundary"_s, since);
+        insertProject(db(), u"older"_s, since.addSecs(-1));
+        insertProject(db(), u"newest"_s, now);
+
+        QSqlQuery recent = store::prepare(db(), store::sql::kSelectRecentProjects);
+        recent.bindValue(u":since"_s, since.toString(kDateFormat));
+        store::exec(recent);
+        QCOMPARE(column(recent, u"GUID"_s), (QStringList{u"newest"_s, u"boundary"_s}));
+
+        QSqlQuery archive = store::prepare(db(), store::sql::kSelectArchivedProjects);
+        archive.bindValue(u":since"_s, since.toString(kDateFormat));
+        store::exec(archive);
+        QCOMPARE(column(archive, u"GUID"_s), QStringList{u"older"_s});
+    }
+
+    void budgetColumnJoinsAmountAndCurrency()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        insertProject(db(), u"none"_s, now.addSecs(-2));
+        insertProject(db(), u"roubles"_s, now.addSecs(-1), 1000, u"руб."_s);
+        insertProject(db(), u"zero with currency"_s, now, 0, u"$"_s);
+        QSqlQuery recent = store::prepare(db(), store::sql::kSelectRecentProjects);
+        recent.bindValue(u":since"_s, now.addDays(-2).toString(kDateFormat));
+        store::exec(recent);
+        QCOMPARE(column(recent, u"Budget"_s), (QStringList{u"0 $"_s, u"1000 руб."_s, u"0 "_s}));
+    }
+
+    void categoryNamesOfAProject()
+    {
+        const qint64 project = insertProject(db(), u"p"_s, QDateTime::currentDateTime());
+        for (const QString& name : {u"Разработка сайтов"_s, u"Веб-программирование"_s}) {
+            QSqlQuery link = store::prepare(db(), store::sql::kInsertLink);
+            link.bindValue(u":project"_s, project);
+            link.bindValue(u":category"_s, categoryId(db(), name));
+            store::exec(link);
+        }
+        QSqlQuery names = store::prepare(db(), store::sql::kSelectProjectCategories);
+        names.bindValue(u":id"_s, project);
+        store::exec(names);
+        QCOMPARE(column(names, u"CatName"_s),
+                 (QStringList{u"Разработка сайтов"_s, u"Разработка сайтов / Веб-программирование"_s}));
+    }
+
+    void linkLookupsFindSectionsAndSubsections()
+    {
+        insertProject(db(), u"p"_s, QDateTime::currentDateTime());
+        QSqlQuery section = store::prepare(db(), store::sql::kSelectSectionLink);
+        section.bindValue(u":name"_s, u"Программирование"_s);
+        section.bindValue(u":guid"_s, u"p"_s);
+        store::exec(section);
+        QVERIFY(section.next());
+        QCOMPARE(section.value(u"category_id"_s).toInt(), categoryId(db(), u"Программирование"_s));
+
+        QSqlQuery subsection = store::prepare(db(), store::sql::kSelectSubsectionLink);
+        subsection.bindValue(u":name"_s, u"Дизайн"_s);
+        subsection.bindValue(u":name2"_s, u"Логотипы"_s);
+        subsection.bindValue(u":guid"_s, u"p"_s);
+        store::exec(subsection);
+        QVERIFY(subsection.next());
+        QCOMPARE(subsection.value(u"category_id"_s).toInt(), categoryId(db(), u"Логотипы"_s));
+    }
+
+    void subscriptionDuplicateTestComparesBothNumbers()
+    {
+        QSqlQuery insert = store::prepare(db(), store::sql::kInsertSubscription);
+        insert.bindValue(u":subcat"_s, 0);
+        insert.bindValue(u":cat"_s, 3);
+        insert.bindValue(u":name"_s, u"Дизайн • Весь раздел"_s);
+        store::exec(insert);
+
+        auto exists = [this](int subcat, int cat) {
+            QSqlQuery query = store::prepare(db(), store::sql::kSelectSubscription);
+            query.bindValue(u":subcat"_s, subcat);
+            query.bindValue(u":cat"_s, cat);
+            store::exec(query);
+            return query.next();
+        };
+        QVERIFY(exists(0, 3));
+        QVERIFY(!exists(0, 2));
+        QVERIFY(!exists(28, 3));
+    }
+
+    void shippedCategoriesHoldTheFeedsNames()
+    {
+        QVERIFY(count(db(), u"SELECT count(*) FROM category WHERE subcat = 0"_s) >= 15);
+        QVERIFY(count(db(), u"SELECT count(*) FROM category WHERE subcat <> 0"_s) >= 120);
+        QCOMPARE(count(db(), u"SELECT count(*) FROM (SELECT cat, subcat FROM category GROUP BY cat, subcat HAVING count(*) > 1)"_s), 0);
+        QSqlQuery sections = store::exec(db(), store::sql::kSelectSections);
+        QVERIFY(sections.next());
+        QCOMPARE(sections.value(1).toString(), u"Разработка сайтов"_s);
+        sections.finish();
+        QSqlQuery subsections = store::prepare(db(), store::sql::kSelectSubsections);
+        subsections.bindValue(u":cat"_s, 1);
+        store::exec(subsections);
+        QVERIFY(subsections.next());
+        QCOMPARE(subsections.value(1).toString(), u"Веб-программирование"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "tst_store.moc"
