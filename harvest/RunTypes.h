@@ -1,0 +1,49 @@
+#pragma once
+
+// Plain values that cross from the update run's thread to whoever started the run.
+
+#include <QMetaType>
+#include <QString>
+
+namespace kestrova::harvest {
+
+/// What a run works on. The run opens its own connection to `databasePath` and reads the
+/// network settings from `iniFileName` when it starts.
+struct RunConfig
+{
+    QString databasePath; ///< absolute path of db.mdb
+    QString iniFileName;  ///< full path of Kestrova.ini
+};
+
+/// One subscription's feed, after it was read (or failed).
+struct FeedReport
+{
+    int cat = 0;
+    int subcat = 0;
+    QString name;       ///< the subscription's display name
+    bool fetched = false; ///< false: the feed could not be had and was skipped
+    QString error;      ///< why it was skipped (for the progress line; never shown in the window)
+    int items = 0;      ///< items read
+    int accepted = 0;   ///< items that passed the filter
+    int inserted = 0;   ///< new projects
+    int updated = 0;    ///< known projects refreshed
+};
+
+/// The whole run, handed to the end-of-run duties.
+struct RunSummary
+{
+    int newProjects = 0; ///< the new-project counter (it grows before an INSERT runs)
+    int feedsRead = 0;
+    int feedsFailed = 0;
+    int items = 0;
+    int accepted = 0;
+    int inserted = 0;
+    int updated = 0;
+    bool stopped = false; ///< a stop request ended it early
+    QString error;        ///< the error that ended it early, if any (dropped by the window)
+};
+
+} // namespace kestrova::harvest
+
+Q_DECLARE_METATYPE(kestrova::harvest::FeedReport)
+Q_DECLARE_METATYPE(kestrova::harvest::RunSummary)

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "harvest/RunTypes.h"
+#include "settings/Settings.h"
+
+#include <QObject>
+#include <QThread>
+
+#include <atomic>
+
+namespace kestrova::harvest {
+
+class SharedState;
+class RunWorker;
+
+/// The update run's thread component (thUpdate). Owns one worker thread that lives as long as
+/// this object, with the run's network manager and cookies; a run is one job on it, and a
+/// start while a run is in progress does nothing. Lives on the thread that created it (the
+/// window thread); its signals arrive there, in the order the run raised them.
+class UpdateThread : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// `state` must outlive this object.
+    explicit UpdateThread(SharedState* state, QObject* parent = nullptr);
+    /// Asks a run in progress to stop at its next feed or item and waits for the thread.
+    ~UpdateThread() override;
+
+    /// Starts a run; false (and nothing happens) while one is in progress.
+    bool start(const RunConfig& config);
+    bool isRunning() const { return m_running; }
+
+    /// Asks the run in progress to stop at its next feed or item.
+    void requestStop();
+    /// Stops the run in progress, if any, and waits for the thread to end (shutdown).
+    void stopAndWait();
+
+signals:
+    void feedFinished(const kestrova::harvest::FeedReport& report);
+    /// The daily version check stored a notice: the new-version dialog takes its texts.
+    void versionNoticeStored(const kestrova::settings::VersionNotice& notice);
+    /// The run ended, normally or by an error: the remaining end-of-run duties follow
+    /// (the timer and btnUpdate enabled, LastUpdateTime, the balloon).
+    void runFinished(const kestrova::harvest::RunSummary& summary);
+
+private:
+    QThread m_thread;
+    RunWorker* m_worker = nullptr; // lives on m_thread, deleted when it ends
+    std::atomic_bool m_stop = false;
+    bool m_running = false;
+};
+
+} // namespace kestrova::harvest
+
+Q_DECLARE_METATYPE(kestrova::settings::VersionNotice)
