@@ -27,6 +27,11 @@ inline const QString kTableNames = QStringLiteral(
     "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
     "ORDER BY name");
 
+// ---- Compaction ----------------------------------------------------------------------------
+
+/// Writes a compact copy of the whole database to the file :file, which must not exist.
+inline const QString kVacuumInto = QStringLiteral("VACUUM INTO :file");
+
 // ---- Schema upgrade ------------------------------------------------------------------------
 
 /// The guid column keeps a width of 255 characters. SQLite can't change a column in place, so

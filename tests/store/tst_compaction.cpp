@@ -1,0 +1,227 @@
+#include "store/Compaction.h"
+#include "store/Connection.h"
+#include "store/Query.h"
+#include "store/Sql.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <sys/stat.h>
+
+using namespace kestrova;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kHoldArgument = u"--hold"_s;
+
+/// The test executable started again with "--hold FILE": keeps a connection to FILE open until
+/// its standard input closes, as a first instance of the program would.
+int holdDatabase(const QString& path)
+{
+    store::Connection connection;
+    connection.openFile(path);
+    std::cout << "open" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    return 0;
+}
+
+void fill(const QString& path, int rows, int kept)
+{
+    store::Connection connection;
+    connection.openFile(path);
+    for (int i = 0; i < rows; ++i) {
+        QSqlQuery insert = store::prepare(connection.database(), store::sql::kInsertProject);
+        insert.bindValue(u":title"_s, u"Проект %1"_s.arg(i));
+        insert.bindValue(u":link"_s, u"https://freelance.example/projects/%1"_s.arg(i));
+        insert.bindValue(u":description"_s, QString(2000, u'о'));
+        insert.bindValue(u":guid"_s, u"g%1"_s.arg(i));
+        insert.bindValue(u":DateCreate"_s, u"2013-12-11 19:40:00"_s);
+        insert.bindValue(u":Budget"_s, i);
+        insert.bindValue(u":Cy"_s, u"USD"_s);
+        store::exec(insert);
+    }
+    QSqlQuery remove = store::prepare(connection.database(), u"DELETE FROM projects WHERE id > :kept"_s);
+    remove.bindValue(u":kept"_s, kept);
+    store::exec(remove);
+}
+
+QStringList guids(const QString& path)
+{
+    store::Connection connection;
+    connection.openFile(path);
+    QSqlQuery query = store::exec(connection.database(), u"SELECT guid FROM projects ORDER BY id"_s);
+    QStringList values;
+    while (query.next())
+        values << query.value(0).toString();
+    return values;
+}
+
+ino_t inode(const QString& path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+/// Everything in `dir` but the lock file that connections leave beside the database.
+QStringList files(const QString& dir)
+{
+    QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+    names.removeAll(u"db.mdb.lock"_s);
+    return names;
+}
+
+QStringList expectedGuids(int count)
+{
+    QStringList values;
+    for (int i = 0; i < count; ++i)
+        values << u"g%1"_s.arg(i);
+    return values;
+}
+
+} // namespace
+
+class TestCompaction : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_previousCurrent;
+
+    QString db() const { return m_dir.filePath(u"db.mdb"_s); }
+
+private slots:
+    void init()
+    {
+        m_dir.remove();
+        m_dir = QTemporaryDir();
+        QVERIFY(m_dir.isValid());
+        m_previousCurrent = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+    }
+    void cleanup() { QDir::setCurrent(m_previousCurrent); }
+
+    void bareNameIsReplacedInTheCurrentDirectoryKeepingEveryRow()
+    {
+        test::makeDatabase(m_dir.path());
+        fill(db(), 300, 40);
+        const qint64 before = QFileInfo(db()).size();
+
+        store::CompactJetDatabase(u"db.mdb"_s, QString(), QString());
+
+        QVERIFY(QFileInfo(db()).size() < before);
+        QCOMPARE(guids(db()), expectedGuids(40));
+        QCOMPARE(files(m_dir.path()), QStringList{u"db.mdb"_s});
+    }
+
+    void namedDestinationLeavesTheSourceInPlace()
+    {
+        test::makeDatabase(m_dir.path());
+        fill(db(), 50, 50);
+        const ino_t source = inode(db());
+        QFile stale(m_dir.filePath(u"copy.mdb"_s));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("an older copy");
+        stale.close();
+
+        store::CompactJetDatabase(db(), m_dir.filePath(u"copy.mdb"_s), u"secret"_s);
+
+        QCOMPARE(inode(db()), source);
+        QCOMPARE(guids(m_dir.filePath(u"copy.mdb"_s)), expectedGuids(50));
+        QCOMPARE(guids(db()), expectedGuids(50));
+    }
+
+    void withoutSourceNothingIsLeftBehind()
+    {
+        store::CompactJetDatabase(u"db.mdb"_s, QString(), QString());
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void linkedDatabaseIsCompactedInItsTargetsPlace()
+    {
+        QTemporaryDir target;
+        const QString real = test::makeDatabase(target.path());
+        fill(real, 20, 10);
+        QVERIFY(QFile::link(real, db()));
+
+        store::CompactJetDatabase(u"db.mdb"_s, QString(), QString());
+
+        QVERIFY(QFileInfo(db()).isSymLink());
+        QCOMPARE(guids(real), expectedGuids(10));
+    }
+
+    void databaseInUseOrUnreadableIsLeftUntouched_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::newRow("open in another process") << u"process"_s;
+        QTest::newRow("open in this process") << u"connection"_s;
+        QTest::newRow("not a database") << u"garbage"_s;
+    }
+
+    void databaseInUseOrUnreadableIsLeftUntouched()
+    {
+        QFETCH(QString, holder);
+        QProcess process;
+        store::Connection connection;
+        if (holder == u"garbage"_s) {
+            QFile file(db());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(8192, 'x'));
+        } else {
+            test::makeDatabase(m_dir.path());
+            fill(db(), 30, 30);
+            if (holder == u"process"_s) {
+                process.start(QCoreApplication::applicationFilePath(), {kHoldArgument, db()});
+                QVERIFY(process.waitForReadyRead(10000));
+                QCOMPARE(process.readLine().trimmed(), QByteArray("open"));
+            } else {
+                connection.openFile(db());
+            }
+        }
+        QFile original(db());
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        const ino_t before = inode(db());
+
+        store::CompactJetDatabase(u"db.mdb"_s, QString(), QString());
+
+        QCOMPARE(inode(db()), before);
+        QFile after(db());
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QVERIFY(after.readAll() == bytes);
+        const QStringList left = files(m_dir.path()).filter(u"mdb"_s, Qt::CaseSensitive);
+        QVERIFY2(left.filter(u".tmp"_s).isEmpty(), qPrintable(left.join(u", "_s)));
+
+        if (holder == u"process"_s) {
+            process.closeWriteChannel();
+            QVERIFY(process.waitForFinished(10000));
+            QCOMPARE(process.exitCode(), 0);
+            // With the first instance gone the next start compacts as usual.
+            store::CompactJetDatabase(u"db.mdb"_s, QString(), QString());
+            QVERIFY(inode(db()) != before);
+            QCOMPARE(guids(db()), expectedGuids(30));
+        }
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && QString::fromLocal8Bit(argv[1]) == kHoldArgument) {
+        QCoreApplication app(argc, argv);
+        return holdDatabase(QString::fromLocal8Bit(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    TestCompaction test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_compaction.moc"
