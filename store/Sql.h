@@ -57,13 +57,21 @@ inline const QString kInsertDbVersion = QStringLiteral("INSERT INTO info VALUES(
 // ---- Project lists -------------------------------------------------------------------------
 
 /// The two lists split at :since, the moment 48 hours before they are opened (local time
-/// text); a project exactly that old is recent. Budget is the amount, a blank and the currency.
+/// text); a project exactly that old is recent. Budget is the amount, a blank and the currency;
+/// Amount the bare number, for sorting. A list holds no link or description: those of the
+/// current project are read when it becomes current.
 inline const QString kSelectRecentProjects = QStringLiteral(
-    "SELECT DateCreate, Title, GUID, Link, Description, (ifnull(Budget, '') || ' ' || ifnull(Cy, '')) AS Budget, id "
-    "FROM projects WHERE projects.DateCreate >= :since ORDER BY DateCreate DESC");
+    "SELECT id, DateCreate, Title, GUID, (ifnull(Budget, '') || ' ' || ifnull(Cy, '')) AS Budget, "
+    "ifnull(Budget, 0) AS Amount FROM projects WHERE projects.DateCreate >= :since ORDER BY DateCreate DESC, id DESC");
 inline const QString kSelectArchivedProjects = QStringLiteral(
-    "SELECT DateCreate, Title, GUID, Link, Description, (ifnull(Budget, '') || ' ' || ifnull(Cy, '')) AS Budget, id "
-    "FROM projects WHERE projects.DateCreate < :since ORDER BY DateCreate DESC");
+    "SELECT id, DateCreate, Title, GUID, (ifnull(Budget, '') || ' ' || ifnull(Cy, '')) AS Budget, "
+    "ifnull(Budget, 0) AS Amount FROM projects WHERE projects.DateCreate < :since ORDER BY DateCreate DESC, id DESC");
+
+/// The details of the project that became current in a list.
+inline const QString kSelectProjectDetails = QStringLiteral("SELECT link, description FROM projects WHERE id = :id");
+/// The description the user typed in the details panel, written when they leave the project.
+inline const QString kUpdateProjectDescription =
+    QStringLiteral("UPDATE projects SET description = :description WHERE id = :id");
 
 /// The categories of one project: the section's name, and " / " with the subsection's name
 /// when the link is to a subsection.
@@ -76,6 +84,11 @@ inline const QString kSelectProjectCategories = QStringLiteral(
 // ---- Update run ----------------------------------------------------------------------------
 
 inline const QString kSelectSubscriptions = QStringLiteral("SELECT CAT, SUBCAT, NAME FROM setCat");
+/// A feed's writes share one transaction. It takes the write lock at once, so that a writer on
+/// another connection is waited for (busy timeout) instead of failing the run midway.
+inline const QString kBeginWrite = QStringLiteral("BEGIN IMMEDIATE");
+inline const QString kCommit = QStringLiteral("COMMIT");
+inline const QString kRollback = QStringLiteral("ROLLBACK");
 inline const QString kSelectProjectByGuid = QStringLiteral("SELECT id FROM projects WHERE guid = :guid");
 inline const QString kInsertProject = QStringLiteral(
     "INSERT INTO projects (title, link, description, guid, DateCreate, Budget, Cy) "

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QSqlDatabase>
+#include <QStringList>
+
+namespace kestrova::ui {
+
+/// qProjectCat: the categories of one project, one column "Разделы:" (CatName). Lives on the
+/// window thread.
+class CategoryListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    /// Reads the categories of project `id`. Throws StoreError, and the list is then empty.
+    void open(const QSqlDatabase& db, qint64 id);
+    void close();
+    bool isOpen() const { return m_open; }
+    QStringList names() const { return m_names; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    QStringList m_names;
+    bool m_open = false;
+};
+
+} // namespace kestrova::ui

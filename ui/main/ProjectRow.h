@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace kestrova::ui {
+
+/// One row of a project list, as the grid shows it. The link and the description are not
+/// here: they are read when the project becomes current.
+struct ProjectRow
+{
+    qint64 id = 0;
+    QString dateCreate; ///< local time as stored, "yyyy-MM-dd HH:mm:ss"
+    QString title;
+    QString guid;
+    QString budget; ///< the amount, a blank and the currency ("0 " without a budget)
+    qint64 amount = 0;
+};
+
+} // namespace kestrova::ui
