@@ -1,0 +1,165 @@
+#include "harvest/SharedState.h"
+#include "store/Connection.h"
+#include "tests/support/TestDatabase.h"
+#include "ui/main/AutoUpdateControls.h"
+#include "ui/main/FilterBar.h"
+#include "ui/settings/uSettings.h"
+#include "ui/version/uAbout.h"
+#include "ui/version/uNewVersion.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace kestrova;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class Controls : public ui::AutoUpdateControls
+{
+public:
+    bool down = false;
+    bool autoUpdateToggleDown() const override { return down; }
+    void setAutoUpdateToggleDown(bool value) override { down = value; }
+    void setAutoUpdateTimerEnabled(bool) override {}
+    void setStatusText(const QString&) override {}
+};
+
+QString describe(const QWidget* widget)
+{
+    QString text;
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        text = label->text();
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        text = button->text();
+    return u"%1 \"%2\""_s.arg(widget->objectName().isEmpty()
+                                  ? QString::fromLatin1(widget->metaObject()->className())
+                                  : widget->objectName(),
+                              text);
+}
+
+/// The width a captioned control needs to show its caption whole.
+int neededWidth(const QWidget* widget)
+{
+    if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+        const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+        return button->fontMetrics().horizontalAdvance(button->text()) + icon + 8;
+    }
+    if (qobject_cast<const QLabel*>(widget) || qobject_cast<const QCheckBox*>(widget))
+        return widget->sizeHint().width();
+    return 0;
+}
+
+bool captioned(const QWidget* widget)
+{
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    if (label)
+        return !label->text().isEmpty();
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    return button && !button->text().isEmpty();
+}
+
+/// Every caption of `root` drawn whole: wide and tall enough, inside its parent, and clear of the
+/// controls beside it.
+QStringList cutCaptions(QWidget* root)
+{
+    QStringList problems;
+    const auto widgets = root->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (!captioned(widget) || widget->isHidden() || !widget->parentWidget())
+            continue;
+        if (widget->width() < neededWidth(widget) || widget->height() < widget->fontMetrics().height())
+            problems << u"%1 is cut: %2x%3, needs %4"_s.arg(describe(widget))
+                            .arg(widget->width())
+                            .arg(widget->height())
+                            .arg(neededWidth(widget));
+        if (!widget->parentWidget()->rect().contains(widget->geometry()))
+            problems << describe(widget) + u" sticks out of its parent"_s;
+        const auto siblings = widget->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (QWidget* sibling : siblings) {
+            const auto* picture = qobject_cast<QLabel*>(sibling);
+            if (sibling == widget || sibling->isHidden() || sibling->isWindow() ||
+                (picture && !picture->pixmap().isNull()))
+                continue;
+            if (widget->geometry().intersects(sibling->geometry()))
+                problems << describe(widget) + u" overlaps "_s + describe(sibling);
+        }
+    }
+    return problems;
+}
+
+} // namespace
+
+class TestDialogLayout : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    store::Connection m_connection;
+    harvest::SharedState m_state;
+    Controls m_controls;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_connection.openFile(test::makeDatabase(m_dir.path()));
+    }
+
+    void captionsShowInFull_data()
+    {
+        QTest::addColumn<std::function<QWidget*()>>("make");
+        QTest::addColumn<int>("page");
+
+        const auto settings = [this] {
+            return new ui::TfSettings(m_controls, m_state, m_dir.filePath(u"Kestrova.ini"_s),
+                                      m_connection.database());
+        };
+        QTest::newRow("filter bar") << std::function<QWidget*()>([this] {
+            return new ui::FilterBar(m_state);
+        }) << -1;
+        QTest::newRow("settings, update page") << std::function<QWidget*()>(settings) << 0;
+        QTest::newRow("settings, sections page") << std::function<QWidget*()>(settings) << 1;
+        QTest::newRow("new version") << std::function<QWidget*()>([] {
+            settings::VersionNotice notice;
+            notice.number = u"1.4.0"_s;
+            notice.text = u"Строка\r\nЕщё строка"_s;
+            notice.path = u"https://kestrova.example/get"_s;
+            return new ui::TfNewVersion(notice);
+        }) << -1;
+        QTest::newRow("about") << std::function<QWidget*()>([] { return new ui::TfAbout; }) << -1;
+    }
+    void captionsShowInFull()
+    {
+        QFETCH(std::function<QWidget*()>, make);
+        QFETCH(int, page);
+
+        std::unique_ptr<QWidget> window(make());
+        if (auto* settings = qobject_cast<ui::TfSettings*>(window.get()); settings && page >= 0)
+            settings->cxPageControl1->setCurrentIndex(page);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QStringList problems = cutCaptions(window.get());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+
+    void filterBarFitsTheRibbon()
+    {
+        ui::FilterBar bar(m_state);
+        // The ribbon is 101 px high, its group caption included.
+        QVERIFY2(bar.sizeHint().height() <= 80, qPrintable(QString::number(bar.sizeHint().height())));
+    }
+};
+
+QTEST_MAIN(TestDialogLayout)
+#include "tst_dialoglayout.moc"

@@ -1,0 +1,428 @@
+#include "harvest/SharedState.h"
+#include "settings/IniFile.h"
+#include "store/Connection.h"
+#include "store/Query.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/ui/dialogs/ModalAnswer.h"
+#include "ui/main/AutoUpdateControls.h"
+#include "ui/settings/SubscriptionGrid.h"
+#include "ui/settings/SubscriptionModel.h"
+#include "ui/settings/TickSlider.h"
+#include "ui/settings/uSettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace kestrova;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kOff = u"Автообновление: отключено"_s;
+
+/// The main window's toggle, timer and status panel as the dialog sees them; every call is logged.
+class Controls : public ui::AutoUpdateControls
+{
+public:
+    bool toggleDown = false;
+    bool timerEnabled = false;
+    QString status = kOff;
+    QStringList log;
+
+    bool autoUpdateToggleDown() const override { return toggleDown; }
+    void setAutoUpdateToggleDown(bool down) override
+    {
+        toggleDown = down;
+        log << u"toggle %1"_s.arg(down);
+    }
+    void setAutoUpdateTimerEnabled(bool enabled) override
+    {
+        timerEnabled = enabled;
+        log << u"timer %1"_s.arg(enabled);
+    }
+    void setStatusText(const QString& text) override
+    {
+        status = text;
+        log << u"status "_s + text;
+    }
+};
+
+QStringList column(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery query = store::exec(db, sql);
+    QStringList values;
+    while (query.next())
+        values << query.value(0).toString();
+    return values;
+}
+
+QString fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class TestSettingsDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    store::Connection m_connection;
+    harvest::SharedState m_state;
+    Controls m_controls;
+    QString m_ini;
+    const QDateTime m_longAgo = QDateTime::currentDateTime().addDays(-1);
+
+    QSqlDatabase db() const { return m_connection.database(); }
+    void writeIni(const QString& text)
+    {
+        QFile file(m_ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    std::unique_ptr<ui::TfSettings> makeDialog()
+    {
+        return std::make_unique<ui::TfSettings>(m_controls, m_state, m_ini, db());
+    }
+    void exec(const QString& sql) { store::exec(db(), sql); }
+    QStringList subscriptions() const
+    {
+        return column(db(), u"SELECT cat || '/' || subcat || ' ' || name FROM setCat ORDER BY id"_s);
+    }
+    /// Chooses entries by their texts, as the user does in the two lists.
+    static void choose(ui::TfSettings& dialog, const QString& category, const QString& subcategory)
+    {
+        const int index = dialog.cxComboBox1->findText(category);
+        QVERIFY2(index >= 0, qPrintable(category));
+        dialog.cxComboBox1->setCurrentIndex(index);
+        const int subIndex = dialog.cxComboBox2->findText(subcategory);
+        QVERIFY2(subIndex >= 0, qPrintable(subcategory));
+        dialog.cxComboBox2->setCurrentIndex(subIndex);
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_connection.openFile(test::makeDatabase(m_dir->path()));
+        m_ini = m_dir->filePath(u"Kestrova.ini"_s);
+        m_controls = Controls{};
+        m_state.setLastUpdateTime(m_longAgo);
+    }
+    void cleanup()
+    {
+        m_connection.close();
+        m_dir.reset();
+    }
+
+    void creationAppliesTheStoredSettings_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QString>("sectionsPage");
+
+        QTest::newRow("no settings file") << QString() << 5 << true << u"Разделы биржи"_s;
+        QTest::newRow("period below the range")
+            << u"[AutoUpdate]\nPeriod=3\n"_s << 5 << true << u"Разделы биржи"_s;
+        QTest::newRow("period above the range")
+            << u"[AutoUpdate]\nPeriod=90\n"_s << 60 << true << u"Разделы биржи"_s;
+        QTest::newRow("hex period, off")
+            << u"[autoupdate]\nPeriod=0x14\nActive=0\n"_s << 20 << false << u"Разделы биржи"_s;
+        QTest::newRow("exchange named") << u"[Exchange]\nName=FL.example\n[AutoUpdate]\nActive=1\n"_s << 5
+                                        << true << u"Разделы FL.example"_s;
+    }
+    void creationAppliesTheStoredSettings()
+    {
+        QFETCH(QString, ini);
+        QFETCH(int, period);
+        QFETCH(bool, active);
+        QFETCH(QString, sectionsPage);
+
+        if (!ini.isEmpty())
+            writeIni(ini);
+        const QDateTime before = QDateTime::currentDateTime();
+        const auto dialog = makeDialog();
+
+        QCOMPARE(dialog->windowTitle(), u"Настройки"_s);
+        QCOMPARE(dialog->size(), QSize(554, 372));
+        QCOMPARE(dialog->cxPageControl1->currentIndex(), 0);
+        QCOMPARE(dialog->cxPageControl1->tabText(0), u"Обновление"_s);
+        QCOMPARE(dialog->cxPageControl1->tabText(1), sectionsPage);
+        QCOMPARE(dialog->period(), period);
+        QCOMPARE(dialog->cxAutoUpdate->isChecked(), active);
+        QCOMPARE(m_controls.toggleDown, active);
+        QCOMPARE(m_controls.timerEnabled, active);
+        if (active) {
+            // The countdown runs from the full period, from the moment of creation.
+            QVERIFY(m_state.lastUpdateTime() >= before);
+            QCOMPARE(m_controls.log, QStringList({u"toggle 1"_s, u"timer 1"_s}));
+        } else {
+            QCOMPARE(m_state.lastUpdateTime(), m_longAgo);
+            QCOMPARE(m_controls.log, QStringList({u"toggle 0"_s, u"timer 0"_s, u"status "_s + kOff}));
+        }
+        // Creation reads; it never writes.
+        QCOMPARE(QFile::exists(m_ini), !ini.isEmpty());
+        m_controls.log.clear();
+    }
+
+    void listsFollowTheCategoryTable()
+    {
+        // A category without subcategories, and one with more entries than any fixed table would take.
+        exec(u"INSERT INTO category (id, cat, subcat, name) VALUES (9001, 900, 0, 'Без подразделов')"_s);
+        exec(u"INSERT INTO category (id, cat, subcat, name) VALUES (9002, 901, 0, 'Много подразделов')"_s);
+        for (int i = 1; i <= 150; ++i)
+            exec(u"INSERT INTO category (id, cat, subcat, name) VALUES (%1, 901, %2, 'Подраздел %2')"_s
+                     .arg(9002 + i)
+                     .arg(5000 + i));
+        const auto dialog = makeDialog();
+
+        const QStringList sections =
+            column(db(), u"SELECT name FROM category WHERE subcat = 0 ORDER BY id"_s);
+        QCOMPARE(dialog->cxComboBox1->count(), sections.size());
+        for (int i = 0; i < sections.size(); ++i)
+            QCOMPARE(dialog->cxComboBox1->itemText(i), sections[i]);
+        QCOMPARE(dialog->CatIds.size(), sections.size());
+        QCOMPARE(dialog->cxComboBox1->currentIndex(), 0);
+
+        // The first category's subcategories, "Весь раздел" first, in the order of id.
+        const QStringList first = column(db(), u"SELECT name FROM category WHERE cat = (SELECT cat FROM "
+                                               u"category WHERE subcat = 0 ORDER BY id LIMIT 1) "
+                                               u"AND subcat <> 0 ORDER BY id"_s);
+        QCOMPARE(dialog->cxComboBox2->count(), first.size() + 1);
+        QCOMPARE(dialog->cxComboBox2->itemText(0), u"Весь раздел"_s);
+        QCOMPARE(dialog->cxComboBox2->itemText(1), first.value(0));
+        QCOMPARE(dialog->cxComboBox2->currentIndex(), 0);
+
+        choose(*dialog, u"Без подразделов"_s, u"Весь раздел"_s);
+        QCOMPARE(dialog->cxComboBox2->count(), 1);
+
+        choose(*dialog, u"Много подразделов"_s, u"Подраздел 5150"_s);
+        QCOMPARE(dialog->cxComboBox2->count(), 151);
+        dialog->cxButton1Click();
+        QCOMPARE(subscriptions(), QStringList{u"901/5150 Много подразделов • Подраздел 5150"_s});
+    }
+
+    void addingSubscriptions()
+    {
+        const auto dialog = makeDialog();
+        QCOMPARE(dialog->tSetCat->rowCount(), 0);
+        QVERIFY(!dialog->cxButton2->isEnabled());
+        test::ModalAnswer answer;
+
+        const QString section = dialog->cxComboBox1->itemText(0);
+        const int cat = dialog->CatIds[0];
+        choose(*dialog, section, u"Весь раздел"_s);
+        dialog->cxButton1->click();
+        const QString whole = u"%1/0 %2 • Весь раздел"_s.arg(cat).arg(section);
+        QCOMPARE(subscriptions(), QStringList{whole});
+        QCOMPARE(dialog->tSetCat->rowCount(), 1);
+        QVERIFY(dialog->cxButton2->isEnabled());
+
+        // A subcategory beside its whole category.
+        const QString subsection = dialog->cxComboBox2->itemText(2);
+        choose(*dialog, section, subsection);
+        dialog->cxButton1->click();
+        const QString sub = u"%1/%2 %3 • %4"_s.arg(cat).arg(dialog->SubcatIds[2]).arg(section, subsection);
+        QCOMPARE(subscriptions(), QStringList({whole, sub}));
+        QCOMPARE(dialog->tSetCat->rowCount(), 2);
+        QCOMPARE(dialog->tSetCat->data(dialog->tSetCat->index(1, 0), Qt::DisplayRole).toString(),
+                 u"%1 • %2"_s.arg(section, subsection));
+        QCOMPARE(dialog->cxGrid1->focusedRow(), 1);
+
+        // The same pair again: nothing inserted, nothing said, the grid read anew all the same.
+        exec(u"UPDATE setCat SET name = 'renamed elsewhere' WHERE subcat = 0"_s);
+        dialog->cxButton1->click();
+        QCOMPARE(subscriptions().size(), 2);
+        QCOMPARE(dialog->tSetCat->data(dialog->tSetCat->index(0, 0), Qt::DisplayRole).toString(),
+                 u"renamed elsewhere"_s);
+        QVERIFY(answer.texts.isEmpty());
+        QCOMPARE(dialog->cxGrid1->model()->headerData(0, Qt::Horizontal).toString(), u"Выбранные разделы:"_s);
+    }
+
+    void removingTheLastRowEmptiesTheGrid()
+    {
+        const auto dialog = makeDialog();
+        dialog->cxButton1Click();
+        QCOMPARE(subscriptions().size(), 1);
+        QVERIFY(dialog->cxButton2->isEnabled());
+
+        dialog->cxButton2->click();
+        QVERIFY(subscriptions().isEmpty());
+        QCOMPARE(dialog->tSetCat->rowCount(), 0);
+        QVERIFY(!dialog->cxButton2->isEnabled());
+
+        // The empty grid says so.
+        dialog->cxGrid1->resize(401, 222);
+        const QImage image = dialog->cxGrid1->viewport()->grab().toImage();
+        const QRgb base = image.pixel(image.width() - 2, image.height() - 2);
+        int drawn = 0;
+        for (int y = 0; y < 30 && y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                drawn += image.pixel(x, y) != base;
+        }
+        QVERIFY(drawn > 20);
+    }
+
+    void gridDeleteCommandAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("left");
+        QTest::newRow("no") << ui::SubscriptionGrid::kNoText << 2;
+        QTest::newRow("yes") << ui::SubscriptionGrid::kYesText << 1;
+    }
+    void gridDeleteCommandAsksFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, left);
+
+        const auto dialog = makeDialog();
+        dialog->cxButton1Click();
+        choose(*dialog, dialog->cxComboBox1->itemText(1), u"Весь раздел"_s);
+        dialog->cxButton1Click();
+        QCOMPARE(dialog->tSetCat->rowCount(), 2);
+        const QString kept = dialog->tSetCat->data(dialog->tSetCat->index(1, 0), Qt::DisplayRole).toString();
+
+        dialog->cxGrid1->focusRow(0);
+        test::ModalAnswer answering(answer);
+        QTest::keyClick(dialog->cxGrid1, Qt::Key_Delete);
+        QCOMPARE(answering.texts, QStringList{ui::SubscriptionGrid::kConfirmText});
+        QCOMPARE(dialog->tSetCat->rowCount(), left);
+        QCOMPARE(subscriptions().size(), left);
+        QCOMPARE(dialog->tSetCat->data(dialog->tSetCat->index(left - 1, 0), Qt::DisplayRole).toString(),
+                 kept);
+    }
+
+    void okAppliesTheCheckBox_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<QStringList>("log");
+
+        QTest::newRow("unchanged: the countdown goes on") << true << true << QStringList();
+        QTest::newRow("checked: the countdown starts")
+            << false << true << QStringList({u"timer 1"_s, u"toggle 1"_s});
+        QTest::newRow("unchecked: the timer stops")
+            << true << false << QStringList({u"timer 0"_s, u"status "_s + kOff, u"toggle 0"_s});
+    }
+    void okAppliesTheCheckBox()
+    {
+        QFETCH(bool, stored);
+        QFETCH(bool, checked);
+        QFETCH(QStringList, log);
+
+        writeIni(u"; user's note\n[AutoUpdate]\nActive=%1\nPeriod=10\n"_s.arg(stored));
+        const auto dialog = makeDialog();
+        dialog->show();
+        m_controls.log.clear();
+        m_state.setLastUpdateTime(m_longAgo);
+
+        dialog->cxAutoUpdate->setChecked(checked);
+        dialog->cxUpdateMinutes->setValue(25);
+        const QDateTime before = QDateTime::currentDateTime();
+        dialog->btnOk->click();
+
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(m_controls.log, log);
+        QCOMPARE(m_state.lastUpdateTime() >= before, checked && !stored);
+        const settings::IniFile ini(m_ini);
+        QCOMPARE(ini.readInteger(u"AutoUpdate"_s, u"Period"_s, 0), 25);
+        QCOMPARE(ini.readBool(u"AutoUpdate"_s, u"Active"_s, !checked), checked);
+        QVERIFY(fileText(m_ini).startsWith(u"; user's note\n"_s));
+    }
+
+    void sliderIsInForceBeforeOk()
+    {
+        auto dialog = makeDialog();
+        dialog->show();
+        dialog->cxUpdateMinutes->setValue(17);
+        QCOMPARE(dialog->period(), 17);
+        QTest::keyClick(dialog->cxUpdateMinutes->slider(), Qt::Key_Right);
+        QCOMPARE(dialog->period(), 18);
+        dialog->cxUpdateMinutes->setValue(100);
+        QCOMPARE(dialog->period(), 60);
+        dialog->cxUpdateMinutes->setValue(1);
+        QCOMPARE(dialog->period(), 5);
+        dialog->cxUpdateMinutes->setValue(42);
+
+        // The close box writes nothing and leaves the toggle alone.
+        dialog->cxAutoUpdate->setChecked(false);
+        dialog->reject();
+        QVERIFY(!QFile::exists(m_ini));
+        QVERIFY(m_controls.toggleDown);
+        QCOMPARE(dialog->period(), 42);
+
+        // The end of the program performs OK.
+        m_controls.log.clear();
+        dialog->show();
+        dialog->hide();
+        dialog.reset();
+        const settings::IniFile ini(m_ini);
+        QCOMPARE(ini.readInteger(u"AutoUpdate"_s, u"Period"_s, 0), 42);
+        QCOMPARE(ini.readBool(u"AutoUpdate"_s, u"Active"_s, true), false);
+        QCOMPARE(m_controls.log, QStringList({u"timer 0"_s, u"status "_s + kOff, u"toggle 0"_s}));
+    }
+
+    void aFailedWriteKeepsTheDialogOpen()
+    {
+        m_ini = m_dir->filePath(u"missing-folder/Kestrova.ini"_s);
+        auto dialog = makeDialog();
+        dialog->show();
+        dialog->cxAutoUpdate->setChecked(false);
+        m_controls.log.clear();
+
+        test::ModalAnswer answer;
+        dialog->btnOk->click();
+        QCOMPARE(answer.texts, QStringList{u"Unable to write to "_s + m_ini});
+        QVERIFY(dialog->isVisible());
+        QVERIFY(m_controls.log.isEmpty());
+
+        // Nor does the destruction throw.
+        dialog.reset();
+        QCOMPARE(answer.texts.size(), 2);
+    }
+
+    void withoutAConnectionTheSubscriptionsStayClosed()
+    {
+        test::ModalAnswer answer;
+        ui::TfSettings dialog(m_controls, m_state, m_ini, QSqlDatabase());
+        QCOMPARE(answer.texts, QStringList{u"Нет подключения к базе данных"_s});
+        QVERIFY(!dialog.tSetCat->isOpen());
+        QVERIFY(!dialog.cxButton2->isEnabled());
+        QCOMPARE(dialog.cxComboBox1->count(), 0);
+        // The countdown is set from the settings all the same.
+        QVERIFY(m_controls.timerEnabled && m_controls.toggleDown);
+
+        dialog.cxButton1Click();
+        dialog.cxButton2Click();
+        QCOMPARE(answer.texts.size(), 1);
+    }
+
+    void addingWithoutAnyCategoryDoesNothing()
+    {
+        exec(u"DELETE FROM category"_s);
+        const auto dialog = makeDialog();
+        QCOMPARE(dialog->cxComboBox1->count(), 0);
+        QCOMPARE(dialog->cxComboBox2->count(), 0);
+        test::ModalAnswer answer;
+        dialog->cxButton1->click();
+        QVERIFY(subscriptions().isEmpty());
+        QVERIFY(answer.texts.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSettingsDialog)
+#include "tst_settingsdialog.moc"

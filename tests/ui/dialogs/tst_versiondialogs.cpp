@@ -1,0 +1,182 @@
+#include "settings/Settings.h"
+#include "ui/version/MakerContacts.h"
+#include "ui/version/uAbout.h"
+#include "ui/version/uNewVersion.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QUrl>
+
+using namespace kestrova;
+using namespace Qt::StringLiterals;
+
+/// Takes the addresses that the dialogs hand to the desktop.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+class TestVersionDialogs : public QObject
+{
+    Q_OBJECT
+
+private:
+    UrlCatcher m_urls;
+    const QStringList m_schemes{u"http"_s, u"https"_s, u"mailto"_s, u"file"_s, u"ftp"_s, u"smb"_s};
+
+    static QStringList memoLines(const QPlainTextEdit* memo)
+    {
+        QStringList lines;
+        for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next())
+            lines << block.text();
+        return lines;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const QString& scheme : m_schemes)
+            QDesktopServices::setUrlHandler(scheme, &m_urls, "open");
+    }
+    void cleanupTestCase()
+    {
+        for (const QString& scheme : m_schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    void init() { m_urls.opened.clear(); }
+
+    void newVersionShowsTheNotice_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("lines");
+
+        QTest::newRow("two lines") << u"1.4.0"_s << u"Новый фильтр\r\nИсправлены ошибки"_s
+                                   << u"https://kestrova.example/kestrova-1.4.0.tar.gz"_s
+                                   << QStringList({u"Новый фильтр"_s, u"Исправлены ошибки"_s});
+        QTest::newRow("empty version") << QString() << QString() << QString() << QStringList{QString()};
+        QTest::newRow("the defaults") << u"1.3.2"_s << QString() << QString() << QStringList{QString()};
+    }
+    void newVersionShowsTheNotice()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, text);
+        QFETCH(QString, path);
+        QFETCH(QStringList, lines);
+
+        settings::VersionNotice notice;
+        notice.number = version;
+        notice.text = text;
+        notice.path = path;
+
+        // Filled at creation ...
+        ui::TfNewVersion dialog(notice);
+        QCOMPARE(dialog.windowTitle(), u"Доступна новая версия программы"_s);
+        QCOMPARE(dialog.size(), QSize(394, 272));
+        QCOMPARE(dialog.cxLabel1->text(), u"            Kestrova v."_s + version);
+        QCOMPARE(memoLines(dialog.Memo1), lines);
+        QVERIFY(dialog.Memo1->isReadOnly());
+        QCOMPARE(dialog.cxHyperLinkEdit1->text(), path);
+        QVERIFY(dialog.cxHyperLinkEdit1->isReadOnly());
+        QCOMPARE(dialog.cxLabel5->text(), u"Скачать:"_s);
+        QVERIFY(dialog.cxLabel5->font().bold());
+        QCOMPARE(dialog.btnOk->text(), u"Закрыть"_s);
+
+        // ... and again whenever a check stores a notice, in full.
+        settings::VersionNotice later;
+        later.number = u"2.0"_s;
+        later.text = u"Одна строка"_s;
+        dialog.showNotice(later);
+        QCOMPARE(dialog.cxLabel1->text(), u"            Kestrova v.2.0"_s);
+        QCOMPARE(memoLines(dialog.Memo1), QStringList{u"Одна строка"_s});
+        QCOMPARE(dialog.cxHyperLinkEdit1->text(), QString());
+    }
+
+    void closeButtonEndsTheModalDisplay()
+    {
+        ui::TfNewVersion dialog{settings::VersionNotice{}};
+        QTimer::singleShot(0, dialog.btnOk, &QPushButton::click);
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void downloadOpensOnlyWebAddresses_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("opened");
+
+        QTest::newRow("https") << u"https://kestrova.example/get/1.4.0"_s << true;
+        QTest::newRow("http") << u"http://kestrova.example/get"_s << true;
+        QTest::newRow("local file") << u"file:///usr/bin/xterm"_s << false;
+        QTest::newRow("other scheme") << u"smb://host/share/setup.exe"_s << false;
+        QTest::newRow("no address") << QString() << false;
+        QTest::newRow("bare words") << u"скоро"_s << false;
+    }
+    void downloadOpensOnlyWebAddresses()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, opened);
+
+        settings::VersionNotice notice;
+        notice.path = path;
+        ui::TfNewVersion dialog(notice);
+        QTest::mouseDClick(dialog.cxHyperLinkEdit1, Qt::LeftButton);
+        QTest::keyClick(dialog.cxHyperLinkEdit1, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(m_urls.opened.size(), opened ? 2 : 0);
+        if (opened)
+            QCOMPARE(m_urls.opened[0], QUrl(path));
+    }
+
+    void aboutShowsTheProgramAndItsMaker()
+    {
+        ui::TfAbout dialog;
+        QCOMPARE(dialog.windowTitle(), u"О программе"_s);
+        QCOMPARE(dialog.size(), QSize(394, 272));
+        QCOMPARE(dialog.cxLabel1->text(), u"            Kestrova v.1.3.2"_s);
+        QCOMPARE(dialog.cxLabel2->text(), u"Сайт автора:"_s);
+        QCOMPARE(dialog.cxLabel5->text(), u"Помощь проекту:"_s);
+        QCOMPARE(dialog.cxLabel6->text(), u"Яндекс.Деньги:"_s);
+        QCOMPARE(dialog.cxLabel7->text(), u"WebMoney:"_s);
+        for (const QLabel* bold : {dialog.cxLabel2, dialog.cxLabel5, dialog.cxLabel6, dialog.cxLabel7})
+            QVERIFY(bold->font().bold());
+        QVERIFY(dialog.cxLabel4->text().contains(ui::maker::kSite));
+        QVERIFY(dialog.cxLabel3->text().contains(ui::maker::kEmail));
+        QCOMPARE(dialog.btnOk->text(), u"Закрыть"_s);
+
+        // The accounts can be selected and copied, not changed.
+        QCOMPARE(dialog.cxTextEdit1->text(), ui::maker::kYandexMoneyAccount);
+        QCOMPARE(dialog.cxTextEdit2->text(), ui::maker::kWebMoneyAccount);
+        for (QLineEdit* account : {dialog.cxTextEdit1, dialog.cxTextEdit2}) {
+            QVERIFY(account->isReadOnly());
+            QVERIFY(!account->hasFrame());
+            account->selectAll();
+            QCOMPARE(account->selectedText(), account->text());
+        }
+    }
+
+    void aboutLinksOpenThroughTheDesktop()
+    {
+        ui::TfAbout dialog;
+        emit dialog.cxLabel4->linkActivated(u"#"_s);
+        emit dialog.cxLabel3->linkActivated(u"#"_s);
+        QCOMPARE(m_urls.opened.size(), 2);
+        QCOMPARE(m_urls.opened[0], QUrl(u"http://"_s + ui::maker::kSite));
+        QCOMPARE(m_urls.opened[1].toString(), u"mailto:"_s + ui::maker::kEmail + u"?subject=Kestrova"_s);
+    }
+};
+
+QTEST_MAIN(TestVersionDialogs)
+#include "tst_versiondialogs.moc"

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+class QSlider;
+
+namespace kestrova::ui {
+
+/// A horizontal slider with its tick marks labelled with their values, the labels under the
+/// ticks. The value always lies within the range: a value set outside it becomes the nearest
+/// bound.
+class TickSlider : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TickSlider(int minimum, int maximum, int tickInterval, QWidget* parent = nullptr);
+
+    int value() const;
+    void setValue(int value);
+
+    /// The slider itself, for focus and keyboard use.
+    QSlider* slider() const { return m_slider; }
+
+signals:
+    void valueChanged(int value);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    /// The horizontal centre of the handle when it stands at `value`, in this widget's coordinates.
+    int tickCentre(int value) const;
+
+    QSlider* m_slider = nullptr;
+    int m_tickInterval = 1;
+};
+
+} // namespace kestrova::ui
