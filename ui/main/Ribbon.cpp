@@ -16,6 +16,8 @@ Ribbon::Ribbon(QWidget* parent)
 {
     setObjectName(QStringLiteral("dxRibbon1"));
     setFixedHeight(kHeight);
+    // A narrow window cuts the ribbon off at the right rather than being held wide by it.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
     m_layout->setContentsMargins(3, 3, 3, 3);

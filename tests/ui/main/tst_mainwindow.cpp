@@ -1,0 +1,865 @@
+#include "harvest/UpdateThread.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "settings/SettingsKeys.h"
+#include "store/Connection.h"
+#include "store/Query.h"
+#include "store/Sql.h"
+#include "tests/support/TestDatabase.h"
+#include "ui/main/CategoryListModel.h"
+#include "ui/main/GridView.h"
+#include "ui/main/LinkEdit.h"
+#include "ui/main/ProjectDetails.h"
+#include "ui/main/ProjectGrid.h"
+#include "ui/main/ProjectListModel.h"
+#include "ui/main/uMain.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QSqlQuery>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace kestrova;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kDateFormat = u"yyyy-MM-dd HH:mm:ss"_s;
+
+struct Box
+{
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon;
+};
+
+/// Answers every message box that opens (with OK) and remembers what it said.
+class MessageBoxes : public QObject
+{
+public:
+    MessageBoxes()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (box && box->isVisible()) {
+                    seen.append({box->windowTitle(), box->text(), box->icon()});
+                    box->done(QMessageBox::Ok);
+                }
+            }
+        });
+        m_timer.start(10);
+    }
+    QList<Box> seen;
+
+private:
+    QTimer m_timer;
+};
+
+/// Records the addresses the desktop was asked to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+void typeText(QWidget* widget, const QString& text)
+{
+    // QTest::keyClicks can't send Cyrillic: one key event per character.
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+void clickRow(ui::ProjectGrid* grid, int row)
+{
+    ui::GridView* view = grid->view();
+    const QRect rect = view->visualRect(view->model()->index(row, ui::ProjectListModel::TitleColumn));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+QString currentGuid(ui::TfMain* window, ui::ProjectGrid* grid)
+{
+    Q_UNUSED(window);
+    const ui::ProjectRow* row = grid->model()->project(grid->view()->currentRow());
+    return row ? row->guid : QString();
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_program;
+    QString m_current;
+    QDateTime m_now;
+    bool m_tray = true;
+    bool m_firstInstance = true;
+    std::unique_ptr<store::Connection> m_db;
+    std::unique_ptr<ui::TfMain> m_window;
+
+    QString iniPath() const { return m_program->filePath(u"Kestrova.ini"_s); }
+    QSqlDatabase db() const { return m_db->database(); }
+
+    qint64 addProject(const QString& guid, const QDateTime& created, int budget = 0, const QString& cy = {})
+    {
+        QSqlQuery insert = store::prepare(db(), store::sql::kInsertProject);
+        insert.bindValue(u":title"_s, QString(u"Проект "_s + guid));
+        insert.bindValue(u":link"_s, QString(u"https://freelance.example/projects/"_s + guid));
+        insert.bindValue(u":description"_s, QString(u"Описание "_s + guid));
+        insert.bindValue(u":guid"_s, guid);
+        insert.bindValue(u":DateCreate"_s, created.toString(kDateFormat));
+        insert.bindValue(u":Budget"_s, budget);
+        insert.bindValue(u":Cy"_s, cy);
+        store::exec(insert);
+        return insert.lastInsertId().toLongLong();
+    }
+
+    void linkCategory(qint64 project, const QString& name)
+    {
+        QSqlQuery link = store::prepare(
+            db(),
+            u"INSERT INTO project_cat (project, category) SELECT :project, id FROM category WHERE name = :name"_s);
+        link.bindValue(u":project"_s, project);
+        link.bindValue(u":name"_s, name);
+        store::exec(link);
+    }
+
+    QString storedDescription(const QString& guid)
+    {
+        QSqlQuery query = store::prepare(db(), u"SELECT description FROM projects WHERE guid = :guid"_s);
+        query.bindValue(u":guid"_s, guid);
+        store::exec(query);
+        return query.next() ? query.value(0).toString() : QString();
+    }
+
+    ui::TfMain* start()
+    {
+        ui::StartupOptions options;
+        options.programDir = m_program->path();
+        options.currentDir = m_current;
+        options.trayAvailable = [this] {
+            return m_tray;
+        };
+        options.clock = [this] {
+            return m_now;
+        };
+        options.instanceGuard = [this] {
+            return m_firstInstance;
+        };
+        m_window = std::make_unique<ui::TfMain>(options);
+        return m_window.get();
+    }
+
+    ui::TfMain* startShown()
+    {
+        start()->show();
+        if (!QTest::qWaitForWindowExposed(m_window.get()))
+            return nullptr;
+        return m_window.get();
+    }
+
+    QByteArray iniBytes() const
+    {
+        QFile file(iniPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    /// Lets a run started by the window end and its duties reach the window.
+    bool waitForRunEnd()
+    {
+        QSignalSpy finished(m_window->updateThread(), &harvest::UpdateThread::runFinished);
+        return m_window->updateButton()->isEnabled() || finished.wait(10000);
+    }
+
+private slots:
+    void init()
+    {
+        m_program = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_program->isValid());
+        m_current = m_program->path();
+        m_now = QDateTime::currentDateTime();
+        m_tray = true;
+        m_firstInstance = true;
+        test::makeDatabase(m_program->path());
+        m_db = std::make_unique<store::Connection>();
+        m_db->openFile(m_program->filePath(u"db.mdb"_s));
+        // Runs started here ask no version server (already asked today) and reach no exchange.
+        settings::IniFile ini(iniPath());
+        settings::write(ini, settings::keys::kLastUpdate, QDate::currentDate());
+        settings::write(ini, settings::keys::kExchangeHost, u"127.0.0.1:9"_s);
+        settings::write(ini, settings::keys::kVersionHost, u"127.0.0.1:9"_s);
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_db.reset();
+        m_program.reset();
+    }
+
+    // ---- Start-up and shutdown -----------------------------------------------------------
+
+    void startupFailures_data()
+    {
+        QTest::addColumn<bool>("databaseInProgramFolder");
+        QTest::addColumn<bool>("databaseInCurrentDirectory");
+        QTest::addColumn<bool>("firstInstance");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("trayVisible");
+        QTest::addColumn<bool>("exitRequested");
+        QTest::newRow("no database in the program folder")
+            << false << true << true << ui::TfMain::kNoDatabaseText << false << true;
+        QTest::newRow("no database in the current directory")
+            << true << false << true << ui::TfMain::kConnectionFailedText << true << true;
+        QTest::newRow("another instance runs") << true << true << false << QString() << true << false;
+    }
+
+    void startupFailures()
+    {
+        QFETCH(bool, databaseInProgramFolder);
+        QFETCH(bool, databaseInCurrentDirectory);
+        QFETCH(bool, firstInstance);
+        QFETCH(QString, message);
+        QFETCH(bool, trayVisible);
+        QFETCH(bool, exitRequested);
+
+        m_db.reset();
+        QTemporaryDir current;
+        m_current = current.path();
+        if (databaseInCurrentDirectory)
+            test::makeDatabase(m_current);
+        if (!databaseInProgramFolder)
+            QVERIFY(QFile::remove(m_program->filePath(u"db.mdb"_s)));
+        m_firstInstance = firstInstance;
+        {
+            settings::IniFile ini(iniPath());
+            settings::write(ini, settings::keys::kKeywords, u"php;дизайн"_s);
+            settings::write(ini, settings::keys::kWindowLeft, 10);
+            settings::write(ini, settings::keys::kWindowTop, 20);
+            settings::write(ini, settings::keys::kWindowWidth, 700);
+            settings::write(ini, settings::keys::kWindowHeight, 500);
+            settings::write(ini, settings::keys::kPanelProjectInfo, 300);
+        }
+
+        MessageBoxes boxes;
+        ui::TfMain* window = start();
+
+        QCOMPARE(boxes.seen.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty()) {
+            QCOMPARE(boxes.seen[0].caption, u"Ошибка запуска программы \"Kestrova\""_s);
+            QCOMPARE(boxes.seen[0].text, message);
+            QCOMPARE(boxes.seen[0].icon, QMessageBox::Warning);
+        }
+        QVERIFY(window->endRequested());
+        QCOMPARE(window->exitRequested(), exitRequested);
+        QCOMPARE(window->trayIcon()->isVisible(), trayVisible);
+        QCOMPARE(window->sharedState().savedFilter().keywords, u"php;дизайн"_s);
+
+        // The end writes back what start-up read, and no database file appears.
+        m_window.reset();
+        const settings::IniFile ini(iniPath());
+        QCOMPARE(settings::read(ini, settings::keys::kKeywords), u"php;дизайн"_s);
+        QCOMPARE(settings::read(ini, settings::keys::kWindowLeft), 10);
+        QCOMPARE(settings::read(ini, settings::keys::kWindowTop), 20);
+        QCOMPARE(settings::read(ini, settings::keys::kWindowWidth), 700);
+        QCOMPARE(settings::read(ini, settings::keys::kWindowHeight), 500);
+        QCOMPARE(settings::read(ini, settings::keys::kPanelProjectInfo), 300);
+        QCOMPARE(QFile::exists(m_program->filePath(u"db.mdb"_s)), databaseInProgramFolder);
+        QCOMPARE(QFile::exists(QDir(m_current).filePath(u"db.mdb"_s)), databaseInCurrentDirectory);
+    }
+
+    void failedUpgradeIsShownAndTheSettingsSurvive()
+    {
+        store::exec(db(), u"DROP TABLE projects"_s);
+        {
+            settings::IniFile ini(iniPath());
+            settings::write(ini, settings::keys::kBudgetBegin, 150);
+            settings::write(ini, settings::keys::kCy, u"Руб"_s);
+        }
+        MessageBoxes boxes;
+        ui::TfMain* window = start();
+
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
+        QVERIFY2(boxes.seen[0].text.contains(u"projects"_s), qPrintable(boxes.seen[0].text));
+        QVERIFY(!window->endRequested());
+        QVERIFY(!window->recentList()->isOpen());
+
+        m_window.reset();
+        const settings::IniFile ini(iniPath());
+        QCOMPARE(settings::read(ini, settings::keys::kBudgetBegin), 150);
+        QCOMPARE(settings::read(ini, settings::keys::kCy), u"Руб"_s);
+    }
+
+    void settingsPlaceTheWindow_data()
+    {
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("bounds") << false;
+        QTest::newRow("maximized") << true;
+    }
+
+    void settingsPlaceTheWindow()
+    {
+        QFETCH(bool, maximized);
+        {
+            settings::IniFile ini(iniPath());
+            settings::write(ini, settings::keys::kWindowMaximized, maximized);
+            settings::write(ini, settings::keys::kWindowLeft, 50);
+            settings::write(ini, settings::keys::kWindowTop, 60);
+            settings::write(ini, settings::keys::kWindowWidth, 640);
+            settings::write(ini, settings::keys::kWindowHeight, 480);
+            settings::write(ini, settings::keys::kPanelProjectInfo, 250);
+        }
+        ui::TfMain* window = startShown();
+        QVERIFY(window);
+        QCOMPARE(window->isMaximized(), maximized);
+        if (!maximized) {
+            QCOMPARE(window->pos(), QPoint(50, 60));
+            QCOMPARE(window->size(), QSize(640, 480));
+        }
+        QCOMPARE(window->panelProjectInfoWidth(), 250);
+    }
+
+    void closingAndMinimising_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("minimise");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("close hides into the tray") << true << false << false << false;
+        QTest::newRow("minimise hides into the tray") << true << true << false << false;
+        QTest::newRow("close without a tray ends") << false << false << false << true;
+        QTest::newRow("minimise without a tray minimises") << false << true << true << false;
+    }
+
+    void closingAndMinimising()
+    {
+        QFETCH(bool, tray);
+        QFETCH(bool, minimise);
+        QFETCH(bool, visible);
+        QFETCH(bool, ends);
+        m_tray = tray;
+        ui::TfMain* window = startShown();
+        QVERIFY(window);
+        const QByteArray settingsBefore = iniBytes();
+
+        if (minimise)
+            window->setWindowState(Qt::WindowMinimized);
+        else
+            window->close();
+
+        QTRY_COMPARE(window->isVisible(), visible);
+        QCOMPARE(window->exitRequested(), ends);
+        QCOMPARE(window->endRequested(), ends);
+        if (minimise)
+            QCOMPARE(window->isMinimized(), !tray);
+        QCOMPARE(iniBytes(), settingsBefore); // hiding writes nothing
+
+        if (tray) {
+            // The tray brings it back, not minimised.
+            window->miTrayOpenClick();
+            QVERIFY(window->isVisible());
+            QVERIFY(!window->isMinimized());
+        }
+    }
+
+    void exitWritesTheWindowPlacement_data()
+    {
+        QTest::addColumn<bool>("maximized");
+        QTest::addColumn<bool>("fromTray");
+        QTest::newRow("normal window, ribbon exit") << false << false;
+        QTest::newRow("maximized window, tray exit while hidden") << true << true;
+    }
+
+    void exitWritesTheWindowPlacement()
+    {
+        QFETCH(bool, maximized);
+        QFETCH(bool, fromTray);
+        ui::TfMain* window = startShown();
+        QVERIFY(window);
+        if (maximized) {
+            window->showMaximized();
+            QTRY_VERIFY(window->isMaximized());
+        } else {
+            window->move(30, 40);
+            window->resize(720, 520);
+        }
+        QTest::qWait(20);
+        auto* splitter = window->findChild<QSplitter*>(u"Splitter1"_s);
+        QVERIFY(splitter);
+        const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+        splitter->setSizes({total - 290, 290});
+        const QRect bounds = window->geometry();
+        const QPoint position = window->pos();
+        QCOMPARE(window->panelProjectInfoWidth(), 290);
+
+        if (fromTray) {
+            window->close(); // hides
+            QTRY_VERIFY(!window->isVisible());
+            window->trayMenu()->findChild<QAction*>(u"miTrayExit"_s)->trigger();
+        } else {
+            window->findChild<QToolButton*>(u"btnExit"_s)->click();
+        }
+        QVERIFY(window->exitRequested());
+        QVERIFY(window->endRequested());
+        m_window.reset();
+
+        const settings::IniFile ini(iniPath());
+        QCOMPARE(settings::read(ini, settings::keys::kWindowMaximized), maximized);
+        QCOMPARE(settings::read(ini, settings::keys::kWindowLeft), position.x());
+        QCOMPARE(settings::read(ini, settings::keys::kWindowTop), position.y());
+        QCOMPARE(settings::read(ini, settings::keys::kWindowWidth), bounds.width());
+        QCOMPARE(settings::read(ini, settings::keys::kWindowHeight), bounds.height());
+        QCOMPARE(settings::read(ini, settings::keys::kPanelProjectInfo), 290);
+        QCOMPARE(settings::read(ini, settings::keys::kLastUpdate), QDate::currentDate());
+    }
+
+    // ---- Lists and details ---------------------------------------------------------------
+
+    void detailsFollowTheActivePage()
+    {
+        const qint64 a = addProject(u"A"_s, m_now.addSecs(-3600), 1000, u"руб."_s);
+        linkCategory(a, u"Разработка сайтов"_s);
+        linkCategory(a, u"Веб-программирование"_s);
+        addProject(u"B"_s, m_now.addSecs(-7200));
+        addProject(u"C"_s, m_now.addDays(-3), 300, u"USD"_s);
+        addProject(u"D"_s, m_now.addDays(-4), 0, u"USD"_s);
+        ui::TfMain* window = startShown();
+        QVERIFY(window);
+        ui::ProjectDetails* details = window->details();
+        auto shows = [details](const QString& guid) {
+            return details->titleLabel()->text() == u"Проект "_s + guid;
+        };
+
+        QCOMPARE(window->pageControl()->currentIndex(), 0);
+        QVERIFY(shows(u"A"_s));
+        QCOMPARE(details->linkEdit()->text(), u"https://freelance.example/projects/A"_s);
+        QCOMPARE(details->descriptionMemo()->toPlainText(), u"Описание A"_s);
+        QCOMPARE(details->budgetLabel()->text(), u"1000 руб."_s);
+        QCOMPARE(window->categoryList()->names(),
+                 (QStringList{u"Разработка сайтов"_s, u"Разработка сайтов / Веб-программирование"_s}));
+
+        // Switching pages alone changes nothing, nor does clicking the archive's current row.
+        window->pageControl()->setCurrentIndex(1);
+        QVERIFY(shows(u"A"_s));
+        clickRow(window->archiveGrid(), 0);
+        QCOMPARE(currentGuid(window, window->archiveGrid()), u"C"_s);
+        QVERIFY(shows(u"A"_s));
+
+        clickRow(window->archiveGrid(), 1);
+        QVERIFY(shows(u"D"_s));
+        QCOMPARE(details->budgetLabel()->text(), u"0 USD"_s);
+        QVERIFY(!details->budgetLabel()->isHidden());
+        QCOMPARE(window->categoryList()->rowCount(), 0);
+
+        window->pageControl()->setCurrentIndex(0);
+        QVERIFY(shows(u"D"_s));
+        clickRow(window->recentGrid(), 1);
+        QVERIFY(shows(u"B"_s));
+        QVERIFY(details->budgetLabel()->isHidden());
+    }
+
+    void budgetLabel_data()
+    {
+        QTest::addColumn<int>("budget");
+        QTest::addColumn<QString>("cy");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("labelShown");
+        QTest::newRow("no budget") << 0 << QString() << u"0 "_s << false;
+        QTest::newRow("zero with a currency") << 0 << u"USD"_s << u"0 USD"_s << true;
+        QTest::newRow("amount") << 1500 << u"руб."_s << u"1500 руб."_s << true;
+    }
+
+    void budgetLabel()
+    {
+        QFETCH(int, budget);
+        QFETCH(QString, cy);
+        QFETCH(QString, column);
+        QFETCH(bool, labelShown);
+        addProject(u"P"_s, m_now, budget, cy);
+        ui::TfMain* window = start();
+        const QModelIndex cell = window->recentList()->index(0, ui::ProjectListModel::BudgetColumn);
+        QCOMPARE(cell.data().toString(), column);
+        QCOMPARE(!window->details()->budgetLabel()->isHidden(), labelShown);
+    }
+
+    void footerCountsAndEmptyGridSaysSo()
+    {
+        for (int i = 0; i < 3; ++i)
+            addProject(u"R%1"_s.arg(i), m_now.addSecs(-i * 60));
+        // Exactly two days old is still recent.
+        addProject(u"edge"_s, m_now.addDays(-2));
+        ui::TfMain* window = startShown();
+        QVERIFY(window);
+        QCOMPARE(window->recentGrid()->footerText(), u"Всего: 4"_s);
+        QCOMPARE(window->archiveGrid()->footerText(), u"Всего: 0"_s);
+
+        window->pageControl()->setCurrentIndex(1);
+        ui::GridView* empty = window->archiveGrid()->view();
+        QTRY_VERIFY(empty->isVisible());
+        QCOMPARE(ui::GridView::kEmptyText, u"<Список пуст>"_s);
+        const QImage image = empty->viewport()->grab().toImage();
+        const QColor base = empty->palette().color(QPalette::Base);
+        int written = 0;
+        for (int y = 0; y < qMin(image.height(), 30); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                written += image.pixelColor(x, y) != base;
+        QVERIFY2(written > 20, "the empty grid shows its text");
+    }
+
+    void headerClickResortsKeepingTheCurrentProject()
+    {
+        addProject(u"b"_s, m_now.addSecs(-10), 300, u"USD"_s);
+        addProject(u"a"_s, m_now.addSecs(-20), 50, u"USD"_s);
+        addProject(u"c"_s, m_now.addSecs(-30), 1000, u"USD"_s);
+        ui::TfMain* window = startShown();
+        QVERIFY(window);
+        ui::ProjectGrid* grid = window->recentGrid();
+        QCOMPARE(grid->view()->horizontalHeader()->sortIndicatorSection(),
+                 int(ui::ProjectListModel::DateColumn));
+        QCOMPARE(grid->view()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        clickRow(grid, 2);
+        QCOMPARE(currentGuid(window, grid), u"c"_s);
+
+        QHeaderView* header = grid->view()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header->sectionViewportPosition(ui::ProjectListModel::BudgetColumn) + 10,
+                                 header->height() / 2));
+        QStringList order;
+        for (int row = 0; row < 3; ++row)
+            order << window->recentList()->project(row)->guid;
+        QCOMPARE(order, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+        QCOMPARE(currentGuid(window, grid), u"c"_s);
+        QCOMPARE(window->details()->titleLabel()->text(), u"Проект c"_s);
+    }
+
+    void descriptionEditIsWrittenOnLeaving_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("another row") << u"row"_s;
+        QTest::newRow("refresh after a run") << u"refresh"_s;
+        QTest::newRow("end of the program") << u"exit"_s;
+    }
+
+    void descriptionEditIsWrittenOnLeaving()
+    {
+        QFETCH(QString, leave);
+        addProject(u"A"_s, m_now.addSecs(-60));
+        addProject(u"B"_s, m_now.addSecs(-120));
+        ui::TfMain* window = startShown();
+        QVERIFY(window);
+        QPlainTextEdit* memo = window->details()->descriptionMemo();
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::End);
+        typeText(memo, u" — важно"_s);
+        QCOMPARE(memo->toPlainText(), u"Описание A — важно"_s);
+        QCOMPARE(storedDescription(u"A"_s), u"Описание A"_s); // not before leaving
+
+        if (leave == u"row"_s) {
+            clickRow(window->recentGrid(), 1);
+            QCOMPARE(window->details()->titleLabel()->text(), u"Проект B"_s);
+        } else if (leave == u"refresh"_s) {
+            window->setStatusText(ui::TfMain::kStatusRunning);
+            window->TimerAutoUpdateTimer();
+            QCOMPARE(memo->toPlainText(), u"Описание A — важно"_s);
+        } else {
+            window->btnExitClick();
+            m_window.reset();
+        }
+        QCOMPARE(storedDescription(u"A"_s), u"Описание A — важно"_s);
+        QCOMPARE(storedDescription(u"B"_s), u"Описание B"_s);
+    }
+
+    void linkOpensOnlyWebAddresses_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << u"https://freelance.example/projects/1"_s << true;
+        QTest::newRow("http") << u"http://freelance.example/projects/2"_s << true;
+        QTest::newRow("local file") << u"file:///etc/passwd"_s << false;
+        QTest::newRow("no scheme") << u"freelance.example/projects/3"_s << false;
+    }
+
+    void linkOpensOnlyWebAddresses()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, opened);
+        addProject(u"L"_s, m_now);
+        QSqlQuery update = store::prepare(db(), u"UPDATE projects SET link = :link"_s);
+        update.bindValue(u":link"_s, link);
+        store::exec(update);
+        UrlRecorder recorder;
+        for (const QString& scheme : {u"http"_s, u"https"_s, u"file"_s})
+            QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+
+        ui::TfMain* window = startShown();
+        QVERIFY(window);
+        ui::LinkEdit* edit = window->details()->linkEdit();
+        QCOMPARE(edit->text(), link);
+        QVERIFY(edit->isReadOnly());
+        QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+        QTest::mouseDClick(edit, Qt::LeftButton);
+        for (const QString& scheme : {u"http"_s, u"https"_s, u"file"_s})
+            QDesktopServices::unsetUrlHandler(scheme);
+        QCOMPARE(recorder.opened.size(), opened ? 2 : 0);
+        if (opened)
+            QCOMPARE(recorder.opened[0], QUrl(link));
+    }
+
+    // ---- Runs, countdown and tray --------------------------------------------------------
+
+    void runEndEnablesButtonAndTimer()
+    {
+        ui::TfMain* window = start();
+        QVERIFY(!window->autoUpdateToggleDown());
+        QVERIFY(!window->autoUpdateTimerEnabled());
+        m_now = m_now.addSecs(90);
+
+        window->RunUpdate();
+        QVERIFY(!window->updateButton()->isEnabled());
+        QVERIFY(!window->autoUpdateTimerEnabled());
+        QCOMPARE(window->statusText(), u"Автообновление: идет обновление"_s);
+
+        QVERIFY(waitForRunEnd());
+        QVERIFY(window->updateButton()->isEnabled());
+        QVERIFY(window->autoUpdateTimerEnabled()); // whatever the toggle says
+        QCOMPARE(window->sharedState().lastUpdateTime(), m_now);
+        QCOMPARE(window->statusText(), u"Автообновление: идет обновление"_s); // for the next tick
+    }
+
+    void refreshAfterRunKeepsTheCurrentProject_data()
+    {
+        QTest::addColumn<bool>("movesToArchive");
+        QTest::addColumn<QString>("recentCurrent");
+        QTest::newRow("still recent") << false << u"B"_s;
+        QTest::newRow("moved to the archive") << true << u"N"_s;
+    }
+
+    void refreshAfterRunKeepsTheCurrentProject()
+    {
+        QFETCH(bool, movesToArchive);
+        QFETCH(QString, recentCurrent);
+        addProject(u"A"_s, m_now.addSecs(-60));
+        addProject(u"B"_s, m_now.addSecs(-120));
+        addProject(u"C"_s, m_now.addSecs(-180));
+        addProject(u"X"_s, m_now.addDays(-5));
+        addProject(u"Y"_s, m_now.addDays(-6));
+        ui::TfMain* window = startShown();
+        QVERIFY(window);
+        clickRow(window->recentGrid(), 1);
+        window->archiveGrid()->view()->setCurrentRow(1);
+        QCOMPARE(currentGuid(window, window->recentGrid()), u"B"_s);
+
+        window->btnUpdateClick();
+        QVERIFY(waitForRunEnd());
+        // What a run stores appears at the first tick after it.
+        addProject(u"N"_s, m_now);
+        if (movesToArchive)
+            store::exec(db(), u"UPDATE projects SET DateCreate = '2013-12-11 19:40:00' WHERE guid = 'B'"_s);
+        QCOMPARE(window->recentGrid()->footerText(), u"Всего: 3"_s);
+
+        window->TimerAutoUpdateTimer();
+        QCOMPARE(window->recentGrid()->footerText(), movesToArchive ? u"Всего: 3"_s : u"Всего: 4"_s);
+        QCOMPARE(currentGuid(window, window->recentGrid()), recentCurrent);
+        QCOMPARE(currentGuid(window, window->archiveGrid()), u"Y"_s);
+        QCOMPARE(window->details()->titleLabel()->text(), u"Проект "_s + recentCurrent);
+        QVERIFY(window->statusText().startsWith(u"Автообновление: 0:0"_s));
+
+        // Once only: the next tick leaves the lists alone.
+        addProject(u"M"_s, m_now);
+        window->TimerAutoUpdateTimer();
+        QCOMPARE(window->recentGrid()->footerText(), movesToArchive ? u"Всего: 3"_s : u"Всего: 4"_s);
+    }
+
+    void countdownAndTrigger_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("elapsedMs");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("first tick, 10 minutes") << 10 << 1000 << u"Автообновление: 0:09:59"_s;
+        QTest::newRow("fractions dropped") << 10 << 1500 << u"Автообновление: 0:09:58"_s;
+        QTest::newRow("60 minutes") << 60 << 1000 << u"Автообновление: 0:59:59"_s;
+        QTest::newRow("one second left") << 5 << 299000 << u"Автообновление: 0:00:01"_s;
+        QTest::newRow("reads 0:00:00") << 5 << 299500 << u"Автообновление: идет обновление"_s;
+        QTest::newRow("past due") << 5 << 3600000 << u"Автообновление: идет обновление"_s;
+    }
+
+    void countdownAndTrigger()
+    {
+        QFETCH(int, period);
+        QFETCH(int, elapsedMs);
+        QFETCH(QString, status);
+        ui::TfMain* window = start();
+        window->setPeriodSource([period] { return period; });
+        window->setAutoUpdateToggleDown(true);
+        window->setAutoUpdateTimerEnabled(true);
+        window->sharedState().setLastUpdateTime(m_now);
+        m_now = m_now.addMSecs(elapsedMs);
+
+        window->TimerAutoUpdateTimer();
+
+        QCOMPARE(window->statusText(), status);
+        const bool started = status == ui::TfMain::kStatusRunning;
+        QCOMPARE(window->updateButton()->isEnabled(), !started);
+        QCOMPARE(window->autoUpdateTimerEnabled(), !started);
+        if (started)
+            QVERIFY(waitForRunEnd());
+    }
+
+    void countdownReadsThePeriodOnEveryTick()
+    {
+        int period = 30;
+        ui::TfMain* window = start();
+        window->setPeriodSource([&period] { return period; });
+        window->sharedState().setLastUpdateTime(m_now);
+        window->TimerAutoUpdateTimer();
+        QCOMPARE(window->statusText(), u"Автообновление: 0:30:00"_s);
+        period = 15;
+        window->TimerAutoUpdateTimer();
+        QCOMPARE(window->statusText(), u"Автообновление: 0:15:00"_s);
+    }
+
+    void autoUpdateToggleWritesTheSettings()
+    {
+        ui::TfMain* window = start();
+        QToolButton* toggle = window->autoUpdateButton();
+        m_now = m_now.addSecs(30);
+
+        toggle->click();
+        QVERIFY(window->autoUpdateToggleDown());
+        QVERIFY(window->autoUpdateTimerEnabled());
+        QCOMPARE(window->sharedState().lastUpdateTime(), m_now);
+        {
+            const settings::IniFile ini(iniPath());
+            QCOMPARE(settings::read(ini, settings::keys::kActive), true);
+            QCOMPARE(settings::read(ini, settings::keys::kPeriod), 5);
+        }
+
+        toggle->click();
+        QVERIFY(!window->autoUpdateTimerEnabled());
+        QCOMPARE(window->statusText(), u"Автообновление: отключено"_s);
+        QCOMPARE(settings::read(settings::IniFile(iniPath()), settings::keys::kActive), false);
+
+        // With the settings dialog in place, its OK does the writing.
+        int okActions = 0;
+        window->setAutoUpdateOkAction([&okActions] { ++okActions; });
+        QFile::remove(iniPath());
+        toggle->click();
+        QCOMPARE(okActions, 1);
+        QVERIFY(!QFile::exists(iniPath()));
+        QVERIFY(window->autoUpdateTimerEnabled());
+    }
+
+    void balloonAfterRun_data()
+    {
+        QTest::addColumn<int>("newProjects");
+        QTest::addColumn<QString>("balloon");
+        QTest::newRow("none") << 0 << QString();
+        QTest::newRow("one") << 1 << u"Загружено 1 новых проектов."_s;
+        QTest::newRow("many") << 25 << u"Загружено 25 новых проектов."_s;
+    }
+
+    void balloonAfterRun()
+    {
+        QFETCH(int, newProjects);
+        QFETCH(QString, balloon);
+        ui::TfMain* window = start();
+        QSignalSpy balloons(window, &ui::TfMain::balloonShown);
+        QVERIFY(!window->isVisible());
+
+        harvest::RunSummary summary;
+        summary.newProjects = newProjects;
+        emit window->updateThread()->runFinished(summary);
+
+        QCOMPARE(balloons.size(), balloon.isEmpty() ? 0 : 1);
+        if (!balloon.isEmpty())
+            QCOMPARE(balloons[0][0].toString(), balloon);
+        // Clicking the balloon shows the window only when it reported new projects.
+        window->TrayIconBalloonClick();
+        QCOMPARE(window->isVisible(), !balloon.isEmpty());
+    }
+
+    void manualUpdateBalloonDoesNothingWhenClicked()
+    {
+        ui::TfMain* window = start();
+        QSignalSpy balloons(window, &ui::TfMain::balloonShown);
+        window->btnUpdateClick();
+        QCOMPARE(balloons.size(), 1);
+        QCOMPARE(balloons[0][0].toString(), u"Обновление проектов..."_s);
+        window->TrayIconBalloonClick();
+        QVERIFY(!window->isVisible());
+        QVERIFY(waitForRunEnd());
+    }
+
+    void trayIconAndMenu()
+    {
+        ui::TfMain* window = start();
+        QCOMPARE(window->trayIcon()->toolTip(), u"Kestrova"_s);
+        QVERIFY(window->trayIcon()->isVisible());
+        const QList<QAction*> items = window->trayMenu()->actions();
+        QStringList texts;
+        for (const QAction* item : items)
+            texts << (item->isSeparator() ? u"-"_s : item->text());
+        QCOMPARE(texts, (QStringList{u"Открыть"_s, u"-"_s, u"Настройки"_s, u"-"_s, u"Выход"_s}));
+        QCOMPARE(window->trayMenu()->defaultAction(), items[0]);
+        QVERIFY(items[0]->font().bold());
+        for (const int i : {0, 2, 4})
+            QVERIFY(!items[i]->icon().isNull());
+
+        items[0]->trigger();
+        QVERIFY(window->isVisible());
+    }
+
+    void newVersionEntryShowsWhileANewerReleaseIsKnown_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("nothing stored") << QString() << false;
+        QTest::newRow("the running version") << u"1.3.2"_s << false;
+        QTest::newRow("a newer version") << u"1.4.0"_s << true;
+        QTest::newRow("differs by a blank") << u"\"1.3.2 \""_s << true;
+    }
+
+    void newVersionEntryShowsWhileANewerReleaseIsKnown()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, shown);
+        if (!stored.isEmpty()) {
+            settings::IniFile ini(iniPath());
+            settings::write(ini, settings::keys::kVersion, stored);
+        }
+        ui::TfMain* window = start();
+        QCOMPARE(!window->newVersionEntry()->isHidden(), shown);
+
+        settings::VersionNotice notice = window->sharedState().versionNotice();
+        notice.number = u"2.0"_s;
+        window->sharedState().setVersionNotice(notice);
+        emit window->updateThread()->versionNoticeStored(notice);
+        QVERIFY(!window->newVersionEntry()->isHidden());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
