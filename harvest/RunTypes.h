@@ -20,13 +20,16 @@ struct FeedReport
 {
     int cat = 0;
     int subcat = 0;
-    QString name;       ///< the subscription's display name
+    QString name;         ///< the subscription's display name
+    int index = 0;        ///< its place in the run, from 1
+    int total = 0;        ///< the run's number of subscriptions
     bool fetched = false; ///< false: the feed could not be had and was skipped
-    QString error;      ///< why it was skipped (for the progress line; never shown in the window)
-    int items = 0;      ///< items read
-    int accepted = 0;   ///< items that passed the filter
-    int inserted = 0;   ///< new projects
-    int updated = 0;    ///< known projects refreshed
+    QString error;        ///< why it was skipped (for the progress line; never shown in the window)
+    int items = 0;        ///< items read
+    int skipped = 0;      ///< items that couldn't be read (an element missing or unreadable, a bad date)
+    int accepted = 0;     ///< items that passed the filter
+    int inserted = 0;     ///< new projects
+    int updated = 0;      ///< known projects refreshed
 };
 
 /// The whole run, handed to the end-of-run duties.
@@ -36,6 +39,7 @@ struct RunSummary
     int feedsRead = 0;
     int feedsFailed = 0;
     int items = 0;
+    int skipped = 0;
     int accepted = 0;
     int inserted = 0;
     int updated = 0;

@@ -23,12 +23,19 @@ public:
         if (!m_network) // made on this thread, kept for the thread's life (its cookies too)
             m_network = new QNetworkAccessManager(this);
         RunCallbacks callbacks;
-        callbacks.feedFinished = [this](const FeedReport& report) { emit feedFinished(report); };
+        callbacks.feedFinished = [this](const FeedReport& report) {
+            emit feedFinished(report);
+        };
         callbacks.versionNoticeStored = [this](const settings::VersionNotice& notice) {
             emit versionNoticeStored(notice);
         };
-        const RunSummary summary = runUpdate(config, *m_state, *m_network, *m_stop, callbacks);
-        emit runFinished(summary);
+        RunSummary summary;
+        try {
+            summary = runUpdate(config, *m_state, *m_network, *m_stop, callbacks);
+        } catch (...) { // runUpdate catches its own errors; nothing may leave the thread
+            summary.error = QString::fromUtf8("Неизвестная ошибка");
+        }
+        emit runFinished(summary); // always: the window re-enables its controls on it
     }
 
 signals:
@@ -63,7 +70,10 @@ UpdateThread::UpdateThread(SharedState* state, QObject* parent)
     m_thread.start();
 }
 
-UpdateThread::~UpdateThread() { stopAndWait(); }
+UpdateThread::~UpdateThread()
+{
+    stopAndWait();
+}
 
 bool UpdateThread::start(const RunConfig& config)
 {
@@ -71,11 +81,15 @@ bool UpdateThread::start(const RunConfig& config)
         return false;
     m_running = true;
     m_stop = false;
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, config] { worker->run(config); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, config] { worker->run(config); }, Qt::QueuedConnection);
     return true;
 }
 
-void UpdateThread::requestStop() { m_stop = true; }
+void UpdateThread::requestStop()
+{
+    m_stop = true;
+}
 
 void UpdateThread::stopAndWait()
 {

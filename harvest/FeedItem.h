@@ -1,0 +1,37 @@
+#pragma once
+
+#include "harvest/RawFeedItem.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace kestrova::harvest {
+
+/// The fields the run takes out of one feed item and writes to one row of projects.
+struct FeedItem
+{
+    QString Title;        ///< cleaned, then cut before the budget marker
+    QString Link;         ///< as the feed gives it
+    QString Description;  ///< cleaned
+    QString GUID;         ///< as the feed gives it; the key a project is found again by
+    QString CategoryLine; ///< category entries separated by ";"
+    QDateTime DateCreate; ///< local time
+    qint32 Budget = 0;    ///< 0: the title states no budget
+    QString Cy;           ///< the budget's currency; empty without a budget
+};
+
+/// The texts of an item as stored: "&lt;", "&gt;" and "&#039;" decoded (letter case ignored),
+/// then every double quote turned into an apostrophe. The exchange escapes these three twice;
+/// nothing else is decoded ("&amp;" stays).
+QString cleanFeedText(QString text);
+
+/// The category markup as entries separated by ";": the element's own tags removed and every
+/// line break tag ("<br/>", "<br />") made a separator, letter case ignored.
+QString cleanCategoryLine(QString markup);
+
+/// A FeedItem from a raw item: the category line, the date, the cleaned texts, and the budget
+/// taken out of the title (ExtractBudget). Throws HarvestError when the item has a fault or its
+/// date can't be read.
+FeedItem makeFeedItem(const RawFeedItem& raw);
+
+} // namespace kestrova::harvest

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QXmlStreamReader>
+
+#include <optional>
+
+namespace kestrova::harvest {
+
+// Element reading on a streaming reader, with the rules of a document loaded without its
+// whitespace: a text node of blanks alone is no node at all.
+
+/// The text of the element whose start tag `reader` is at: the value of its only text or CDATA
+/// child node, empty when it has no child node. nullopt when its content is more than one node,
+/// or one node that is neither text nor CDATA. Leaves `reader` at the element's end tag (or at
+/// the error that stopped it).
+std::optional<QString> readElementText(QXmlStreamReader& reader);
+
+/// The element whose start tag `reader` is at, serialised as markup with its own start and end
+/// tags ("<category>A<br/>B</category>"; an empty element as "<x/>"). Leaves `reader` at the
+/// element's end tag (or at the error that stopped it).
+QString readElementMarkup(QXmlStreamReader& reader);
+
+/// Whether `text` holds only XML white space (space, tab, carriage return, line feed).
+bool isXmlBlank(QStringView text);
+
+} // namespace kestrova::harvest

@@ -1,0 +1,162 @@
+#include "harvest/BudgetFilter.h"
+
+#include <QTest>
+
+using namespace kestrova;
+using namespace Qt::StringLiterals;
+
+class TestBudgetFilter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void extractBudget_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("cutTitle");
+        QTest::addColumn<int>("budget");
+        QTest::addColumn<QString>("cy");
+
+        QTest::newRow("roubles, the blank before the marker stays")
+            << u"Сайт под ключ (Бюджет: 1000 руб.)"_s << u"Сайт под ключ "_s << 1000 << u"руб."_s;
+        QTest::newRow("dollars") << u"Логотип (Бюджет: 30 $)"_s << u"Логотип "_s << 30 << u"$"_s;
+        QTest::newRow("euro") << u"Баннер (Бюджет: 100 Euro)"_s << u"Баннер "_s << 100 << u"Euro"_s;
+        QTest::newRow("text after the marker: the currency ends at its ')'")
+            << u"Сайт (Бюджет: 1000 руб.) срочно"_s << u"Сайт "_s << 1000 << u"руб."_s;
+        QTest::newRow("digit groups") << u"Сайт (Бюджет: 1 000 руб.)"_s << u"Сайт "_s << 1000 << u"руб."_s;
+        QTest::newRow("several digit groups")
+            << u"Портал (Бюджет: 12 500 000 руб.)"_s << u"Портал "_s << 12500000 << u"руб."_s;
+        QTest::newRow("groups with a no-break space")
+            << u"Сайт (Бюджет: 2\u00a0500 руб.)"_s << u"Сайт "_s << 2500 << u"руб."_s;
+        QTest::newRow("no blank after the colon")
+            << u"Сайт (Бюджет:1000 руб.)"_s << u"Сайт "_s << 1000 << u"руб."_s;
+        QTest::newRow("currency written against the amount")
+            << u"Сайт (Бюджет: 1000руб.)"_s << u"Сайт "_s << 1000 << u"руб."_s;
+        QTest::newRow("amount without currency")
+            << u"Сайт (Бюджет: 1000)"_s << u"Сайт "_s << 1000 << QString();
+        QTest::newRow("marker not closed") << u"Сайт (Бюджет: 700 руб."_s << u"Сайт "_s << 700 << u"руб."_s;
+        QTest::newRow("largest 32-bit amount")
+            << u"Сайт (Бюджет: 2147483647 руб.)"_s << u"Сайт "_s << 2147483647 << u"руб."_s;
+        QTest::newRow("no marker") << u"Сайт без бюджета"_s << u"Сайт без бюджета"_s << 0 << QString();
+        QTest::newRow("marker in other letter case is no marker")
+            << u"Сайт (бюджет: 100 $)"_s << u"Сайт (бюджет: 100 $)"_s << 0 << QString();
+        // An amount that isn't a 32-bit integer: no budget, the title is cut all the same.
+        QTest::newRow("words instead of digits")
+            << u"Сайт (Бюджет: по договорённости)"_s << u"Сайт "_s << 0 << QString();
+        QTest::newRow("decimal fraction") << u"Сайт (Бюджет: 10.5 $)"_s << u"Сайт "_s << 0 << QString();
+        QTest::newRow("decimal comma") << u"Сайт (Бюджет: 10,5 $)"_s << u"Сайт "_s << 0 << QString();
+        QTest::newRow("beyond 32 bits")
+            << u"Сайт (Бюджет: 2147483648 руб.)"_s << u"Сайт "_s << 0 << QString();
+        QTest::newRow("far beyond 32 bits")
+            << u"Сайт (Бюджет: 99999999999999999999 руб.)"_s << u"Сайт "_s << 0 << QString();
+        QTest::newRow("empty marker") << u"Сайт (Бюджет:)"_s << u"Сайт "_s << 0 << QString();
+    }
+
+    void extractBudget()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, cutTitle);
+        QFETCH(int, budget);
+        QFETCH(QString, cy);
+
+        harvest::FeedItem item;
+        item.Title = title;
+        harvest::ExtractBudget(item);
+        QCOMPARE(item.Title, cutTitle);
+        QCOMPARE(item.Budget, budget);
+        QCOMPARE(item.Cy, cy);
+    }
+
+    void acceptItem_data()
+    {
+        QTest::addColumn<int>("budget");
+        QTest::addColumn<QString>("cy");
+        QTest::addColumn<QString>("text"); // title and description, split at "|"
+        QTest::addColumn<int>("begin");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QString>("filterCy");
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<bool>("zeroCost");
+        QTest::addColumn<bool>("accepted");
+
+        const QString rub = u"руб."_s;
+        const QString usd = u"USD"_s;
+        const QString text = u"Сайт|Описание"_s;
+        QTest::newRow("below the lower bound in dollars")
+            << 2999 << rub << text << 100 << 0 << usd << QString() << false << false;
+        QTest::newRow("at the lower bound")
+            << 3000 << rub << text << 100 << 0 << usd << QString() << false << true;
+        QTest::newRow("item in dollars at the bound")
+            << 100 << u"$"_s << text << 100 << 0 << usd << QString() << false << true;
+        QTest::newRow("at the upper bound")
+            << 6000 << rub << text << 0 << 200 << usd << QString() << false << true;
+        QTest::newRow("above the upper bound")
+            << 6001 << rub << text << 0 << 200 << usd << QString() << false << false;
+        QTest::newRow("upper bound 0 is none")
+            << 900000 << rub << text << 0 << 0 << usd << QString() << false << true;
+        QTest::newRow("negative upper bound is none")
+            << 900000 << rub << text << 0 << -5 << usd << QString() << false << true;
+        QTest::newRow("euro filter against dollars")
+            << 15 << u"$"_s << text << 10 << 0 << u"Евро"_s << QString() << false << true;
+        QTest::newRow("FM on both sides")
+            << 10 << u"FM"_s << text << 10 << 0 << u"FM"_s << QString() << false << true;
+        QTest::newRow("euro item") << 100 << u"Euro"_s << text << 4000 << 0 << u"Руб"_s << QString() << false
+                                   << true;
+        QTest::newRow("unknown currency counts as roubles")
+            << 500 << u"руб.) срочн"_s << text << 500 << 0 << u"Руб"_s << QString() << false << true;
+        QTest::newRow("currency names compared exactly")
+            << 100 << u"euro"_s << text << 101 << 0 << u"Руб"_s << QString() << false << false;
+        QTest::newRow("largest amounts don't overflow")
+            << 2147483647 << u"Euro"_s << text << 2147483647 << 0 << u"Евро"_s << QString() << false << true;
+        QTest::newRow("no budget taken")
+            << 0 << QString() << text << 100 << 0 << usd << QString() << true << true;
+        QTest::newRow("no budget refused")
+            << 0 << QString() << text << 0 << 0 << usd << QString() << false << false;
+        QTest::newRow("keyword in the title decides over the budget")
+            << 5 << rub << u"Сайт на PHP|Описание"_s << 100 << 0 << usd << u"php; сайт"_s << false << true;
+        QTest::newRow("keyword in the description")
+            << 0 << QString() << u"Задача|нужен php"_s << 0 << 0 << usd << u"PHP"_s << false << true;
+        QTest::newRow("no keyword: refused though in range")
+            << 5000 << rub << u"Логотип|Рисунок"_s << 0 << 0 << usd << u"php; сайт"_s << true << false;
+        QTest::newRow("Cyrillic keywords ignore letter case")
+            << 5000 << rub << u"Задача|Сайт для клиники"_s << 0 << 0 << usd << u"php; сайт"_s << false
+            << true;
+        QTest::newRow("keyword inside a word")
+            << 5000 << rub << u"Вебсайты|"_s << 0 << 0 << usd << u"САЙТ"_s << false << true;
+        QTest::newRow("keywords of blanks: the budget decides")
+            << 5000 << rub << text << 0 << 0 << usd << u"   "_s << false << true;
+        QTest::newRow("one empty keyword never matches")
+            << 5000 << rub << text << 0 << 0 << usd << u";"_s << true << false;
+        QTest::newRow("empty keyword among others")
+            << 5000 << rub << u"Сайт|"_s << 0 << 0 << usd << u";сайт"_s << false << true;
+    }
+
+    void acceptItem()
+    {
+        QFETCH(int, budget);
+        QFETCH(QString, cy);
+        QFETCH(QString, text);
+        QFETCH(int, begin);
+        QFETCH(int, end);
+        QFETCH(QString, filterCy);
+        QFETCH(QString, keywords);
+        QFETCH(bool, zeroCost);
+        QFETCH(bool, accepted);
+
+        harvest::FeedItem item;
+        item.Budget = budget;
+        item.Cy = cy;
+        item.Title = text.section(u'|', 0, 0);
+        item.Description = text.section(u'|', 1);
+        settings::SavedFilter filter;
+        filter.budgetBegin = begin;
+        filter.budgetEnd = end;
+        filter.cy = filterCy;
+        filter.keywords = keywords;
+        filter.zeroCost = zeroCost;
+        QCOMPARE(harvest::AcceptItem(item, filter), accepted);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBudgetFilter)
+#include "tst_budgetfilter.moc"

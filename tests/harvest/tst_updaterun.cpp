@@ -1,0 +1,601 @@
+// Whole update runs on the update thread, against a real HTTPS server on 127.0.0.1 and a real
+// database file made from data/db.sql.
+
+#include "harvest/SharedState.h"
+#include "harvest/UpdateThread.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "store/Connection.h"
+#include "store/Query.h"
+#include "store/Sql.h"
+#include "tests/support/HttpsTestServer.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace kestrova;
+using namespace Qt::StringLiterals;
+using test::HttpsTestServer;
+using test::TestResponse;
+
+namespace {
+
+// What the tests look at in the database.
+const QString kAllProjects =
+    u"SELECT guid, title, link, description, DateCreate, Budget, Cy FROM projects ORDER BY id"_s;
+const QString kLinkCount = u"SELECT count(*) FROM project_cat"_s;
+
+/// One feed item; the members are the elements' XML content.
+struct Item
+{
+    QByteArray guid;
+    QByteArray title = "Проект";
+    QByteArray category = "Программирование";
+    QByteArray pubDate = "Wed, 11 Dec 2019 16:40:00 GMT";
+    QByteArray description = "Описание";
+
+    QByteArray xml() const
+    {
+        return "<item><title>" + title + "</title><link>https://freelance.example/p/" + guid +
+               "</link><description>" + description + "</description><guid>" + guid + "</guid><category>" +
+               category + "</category><pubDate>" + pubDate + "</pubDate></item>\n";
+    }
+};
+
+QByteArray rss(const QByteArray& items)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss "
+           "version=\"2.0\">\n<channel>\n<title>Проекты</title>\n" +
+           items + "</channel>\n</rss>\n";
+}
+
+QByteArray rss(const QList<Item>& items)
+{
+    QByteArray xml;
+    for (const Item& item : items)
+        xml += item.xml();
+    return rss(xml);
+}
+
+QString feedTarget(int cat, int subcat)
+{
+    return u"/rss/all.xml?subcategory=%1&category=%2"_s.arg(subcat).arg(cat);
+}
+
+QByteArray readFixture(const QString& name)
+{
+    QFile file(test::testData(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(name));
+    return file.readAll();
+}
+
+} // namespace
+
+class TestUpdateRun : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_database;
+    QString m_ini;
+    HttpsTestServer m_server{HttpsTestServer::Mode::Https};
+    HttpsTestServer m_untrusted{HttpsTestServer::Mode::UntrustedHttps};
+    HttpsTestServer m_versions{HttpsTestServer::Mode::Http};
+    harvest::SharedState m_state;
+    QList<harvest::FeedReport> m_reports;
+    QStringList m_events;
+
+    void writeIni(int timeoutSeconds)
+    {
+        settings::IniFile ini(m_ini);
+        settings::write(ini, settings::keys::kExchangeHost, m_server.host());
+        settings::write(ini, settings::keys::kVersionHost, m_versions.host());
+        settings::write(ini, settings::keys::kCaFile, HttpsTestServer::caFile());
+        settings::write(ini, settings::keys::kTimeout, timeoutSeconds);
+    }
+
+    void addSubscription(int cat, int subcat, const QString& name = u"Подписка"_s)
+    {
+        store::Connection connection;
+        connection.openFile(m_database);
+        QSqlQuery insert = store::prepare(connection.database(), store::sql::kInsertSubscription);
+        insert.bindValue(u":cat"_s, cat);
+        insert.bindValue(u":subcat"_s, subcat);
+        insert.bindValue(u":name"_s, name);
+        store::exec(insert);
+    }
+
+    void serveFeed(int cat, int subcat, const QByteArray& body)
+    {
+        m_server.setResponse(feedTarget(cat, subcat), TestResponse::ok(body));
+    }
+
+    /// One run on `thread` (a new one when null); its summary.
+    harvest::RunSummary run(harvest::UpdateThread* thread = nullptr)
+    {
+        std::unique_ptr<harvest::UpdateThread> own;
+        if (!thread) {
+            own = std::make_unique<harvest::UpdateThread>(&m_state);
+            thread = own.get();
+        }
+        m_reports.clear();
+        m_events.clear();
+        QSignalSpy finished(thread, &harvest::UpdateThread::runFinished);
+        connect(thread, &harvest::UpdateThread::feedFinished, this,
+                [this](const harvest::FeedReport& report) {
+                    m_reports << report;
+                    m_events << u"feed"_s;
+                });
+        connect(thread, &harvest::UpdateThread::versionNoticeStored, this,
+                [this] { m_events << u"notice"_s; });
+        connect(thread, &harvest::UpdateThread::runFinished, this, [this] { m_events << u"finished"_s; });
+        if (!thread->start({m_database, m_ini}))
+            qFatal("the run did not start");
+        if (!finished.wait(20000))
+            qFatal("the run did not end");
+        disconnect(thread, nullptr, this, nullptr);
+        return finished.first().first().value<harvest::RunSummary>();
+    }
+
+    QList<QStringList> projects()
+    {
+        store::Connection connection;
+        connection.openFile(m_database);
+        QSqlQuery query = store::exec(connection.database(), kAllProjects);
+        QList<QStringList> rows;
+        while (query.next()) {
+            QStringList row;
+            for (int i = 0; i < 7; ++i)
+                row << query.value(i).toString();
+            rows << row;
+        }
+        return rows;
+    }
+
+    QStringList storedGuids()
+    {
+        QStringList guids;
+        for (const QStringList& row : projects())
+            guids << row[0];
+        return guids;
+    }
+
+    int linkCount()
+    {
+        store::Connection connection;
+        connection.openFile(m_database);
+        QSqlQuery query = store::exec(connection.database(), kLinkCount);
+        return query.next() ? query.value(0).toInt() : -1;
+    }
+
+    /// The category names linked to the project of `guid`, in link order.
+    QStringList categoriesOf(const QString& guid)
+    {
+        store::Connection connection;
+        connection.openFile(m_database);
+        QSqlQuery id = store::prepare(connection.database(), store::sql::kSelectProjectByGuid);
+        id.bindValue(u":guid"_s, guid);
+        store::exec(id);
+        if (!id.next())
+            return {u"<no project>"_s};
+        QSqlQuery names = store::prepare(connection.database(), store::sql::kSelectProjectCategories);
+        names.bindValue(u":id"_s, id.value(0));
+        store::exec(names);
+        QStringList list;
+        while (names.next())
+            list << names.value(0).toString();
+        return list;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_server.listen());
+        QVERIFY(m_untrusted.listen());
+        QVERIFY(m_versions.listen());
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_database = test::makeDatabase(m_dir->path());
+        m_ini = m_dir->filePath(u"Kestrova.ini"_s);
+        writeIni(1);
+        m_server.clearResponses();
+        m_server.clearRequests();
+        m_versions.clearResponses();
+        m_versions.clearRequests();
+
+        settings::SavedFilter everything;
+        everything.budgetBegin = 0;
+        everything.budgetEnd = 0;
+        everything.keywords.clear();
+        everything.zeroCost = true;
+        m_state.setSavedFilter(everything);
+        settings::VersionNotice notice;
+        notice.lastCheck = QDate::currentDate(); // checked today: the version server isn't asked
+        m_state.setVersionNotice(notice);
+    }
+
+    void severalSubscriptions()
+    {
+        addSubscription(1, 1, u"Веб-программирование"_s);
+        addSubscription(2, 22, u"Парсинг данных"_s);
+        addSubscription(3, 27, u"Логотипы"_s);
+        serveFeed(1, 1, rss({Item{"a1"}, Item{"a2"}}));
+        serveFeed(2, 22, rss({Item{"b1"}}));
+        serveFeed(3, 27, rss({Item{"c1"}, Item{"c2"}}));
+
+        const harvest::RunSummary summary = run();
+        QVERIFY2(summary.error.isEmpty(), qPrintable(summary.error));
+        QCOMPARE(summary.feedsRead, 3);
+        QCOMPARE(summary.feedsFailed, 0);
+        QCOMPARE(summary.items, 5);
+        QCOMPARE(summary.newProjects, 5);
+        QCOMPARE(summary.inserted, 5);
+        QCOMPARE(storedGuids(), (QStringList{u"a1"_s, u"a2"_s, u"b1"_s, u"c1"_s, u"c2"_s}));
+
+        QCOMPARE(m_reports.size(), 3);
+        QCOMPARE(m_reports[1].name, u"Парсинг данных"_s);
+        QCOMPARE(m_reports[1].index, 2);
+        QCOMPARE(m_reports[1].total, 3);
+        QCOMPARE(m_events.last(), u"finished"_s);
+
+        // What was sent: the address and the two request headers, over one kept-alive connection.
+        const QList<test::TestRequest> requests = m_server.requests();
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requests[0].target, feedTarget(1, 1));
+        QCOMPARE(requests[1].target, u"/rss/all.xml?subcategory=22&category=2"_s);
+        for (const test::TestRequest& request : requests) {
+            QCOMPARE(request.method, QByteArray("GET"));
+            QCOMPARE(request.header("Accept"),
+                     QByteArray("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"));
+            QCOMPARE(request.header("User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
+        }
+        QCOMPARE(m_server.connections(), 1);
+    }
+
+    void failedFeedSkipped_data()
+    {
+        QTest::addColumn<TestResponse>("response");
+        QTest::addColumn<bool>("fails");
+
+        QTest::newRow("HTTP 500") << TestResponse::withStatus(500, rss({Item{"x"}})) << true;
+        QTest::newRow("HTTP 404") << TestResponse::withStatus(404) << true;
+        QTest::newRow("not XML") << TestResponse::ok("<html><body>Ошибка</body>", "text/html") << true;
+        QTest::newRow("broken after its items")
+            << TestResponse::ok(rss({Item{"x"}}).replace("</rss>", "</channel>")) << true;
+        QTest::newRow("document element without child nodes") << TestResponse::ok("<rss/>") << true;
+        TestResponse silent;
+        silent.neverAnswer = true;
+        QTest::newRow("no answer (idle timeout)") << silent << true;
+        TestResponse trickle = TestResponse::ok(QByteArray(200000, ' ') + rss({Item{"x"}}));
+        trickle.trickleBytes = 64;
+        trickle.trickleIntervalMs = 200;
+        QTest::newRow("trickling answer (deadline)") << trickle << true;
+        QTest::newRow("body over 16 MiB") << TestResponse::ok(rss(QByteArray(17 * 1024 * 1024, ' '))) << true;
+        TestResponse toUntrusted = TestResponse::withStatus(302);
+        toUntrusted.headers = {{"Location", "https://" + m_untrusted.host().toLatin1() + "/rss/all.xml"}};
+        QTest::newRow("untrusted certificate") << toUntrusted << true;
+        TestResponse toPlain = TestResponse::withStatus(302);
+        toPlain.headers = {{"Location", "http://" + m_versions.host().toLatin1() + "/feed"}};
+        QTest::newRow("redirect to plain HTTP") << toPlain << true;
+        TestResponse redirect = TestResponse::withStatus(301);
+        redirect.headers = {{"Location", "/moved/feed.xml"}};
+        QTest::newRow("redirect followed") << redirect << false;
+    }
+
+    void failedFeedSkipped()
+    {
+        QFETCH(TestResponse, response);
+        QFETCH(bool, fails);
+
+        addSubscription(1, 1);
+        addSubscription(2, 13);
+        addSubscription(3, 27);
+        serveFeed(1, 1, rss({Item{"a"}}));
+        m_server.setResponse(feedTarget(2, 13), response);
+        m_server.setResponse(u"/moved/feed.xml"_s, TestResponse::ok(rss({Item{"moved"}})));
+        m_untrusted.setResponse(u"/rss/all.xml"_s, TestResponse::ok(rss({Item{"untrusted"}})));
+        m_versions.setResponse(u"/feed"_s, TestResponse::ok(rss({Item{"plain"}})));
+        serveFeed(3, 27, rss({Item{"c"}}));
+
+        const harvest::RunSummary summary = run();
+        QVERIFY2(summary.error.isEmpty(), qPrintable(summary.error));
+        QCOMPARE(summary.feedsFailed, fails ? 1 : 0);
+        QCOMPARE(summary.feedsRead, fails ? 2 : 3);
+        QCOMPARE(m_reports.size(), 3);
+        QCOMPARE(m_reports[1].fetched, !fails);
+        QCOMPARE(m_reports[1].error.isEmpty(), !fails);
+        QCOMPARE(storedGuids(),
+                 fails ? (QStringList{u"a"_s, u"c"_s}) : (QStringList{u"a"_s, u"moved"_s, u"c"_s}));
+        QCOMPARE(summary.newProjects, fails ? 2 : 3);
+    }
+
+    void noSubscriptions()
+    {
+        const harvest::RunSummary summary = run();
+        QVERIFY(summary.error.isEmpty());
+        QCOMPARE(summary.newProjects, 0);
+        QCOMPARE(summary.feedsRead + summary.feedsFailed, 0);
+        QCOMPARE(m_server.requests().size(), 0);
+        QCOMPARE(m_events, QStringList{u"finished"_s});
+    }
+
+    void itemSeenAgainUpdatesItsRow()
+    {
+        addSubscription(1, 1);
+        Item item{"p'1"}; // an apostrophe in a guid is a guid like any other
+        item.category = "Разработка сайтов / Веб-программирование";
+        serveFeed(1, 1, rss({item}));
+        QCOMPARE(run().newProjects, 1);
+
+        item.title = "Новый заголовок (Бюджет: 30 $)";
+        item.description = "Новое описание";
+        item.pubDate = "Thu, 12 Dec 2019 08:00:00 GMT";
+        serveFeed(1, 1, rss({item, Item{"p2"}}));
+        const harvest::RunSummary summary = run();
+        QCOMPARE(summary.newProjects, 1); // only p2
+        QCOMPARE(summary.updated, 1);
+        const QList<QStringList> rows = projects();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0], (QStringList{u"p'1"_s, u"Новый заголовок "_s, u"https://freelance.example/p/p'1"_s,
+                                       u"Новое описание"_s, u"2019-12-12 11:00:00"_s, u"30"_s, u"$"_s}));
+        QCOMPARE(linkCount(), 2); // the pair of p'1 isn't linked twice
+    }
+
+    void storedFields()
+    {
+        addSubscription(1, 2);
+        addSubscription(2, 20);
+        serveFeed(1, 2, readFixture(u"feeds/feed-utf8.xml"_s));
+        serveFeed(2, 20, readFixture(u"feeds/feed-cp1251.xml"_s));
+        QCOMPARE(run().newProjects, 5);
+
+        const QList<QStringList> rows = projects();
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(
+            rows[0],
+            (QStringList{
+                u"https://freelance.example/projects/1001/"_s, u"Сайт под ключ для автосервиса "_s,
+                u"https://freelance.example/projects/1001/"_s,
+                u"Нужен сайт-визитка на WordPress: 5 страниц, форма записи, карта проезда. Макет есть."_s,
+                u"2025-07-14 12:15:00"_s, u"15000"_s, u"руб."_s}));
+        QCOMPARE(rows[1][1], u"Парсер цен конкурентов на Python "_s);
+        QCOMPARE(rows[1][3], u"Собрать цены с трёх сайтов в &quot;Excel&quot;, запуск раз в сутки."_s);
+        QCOMPARE(rows[1][5], u"300"_s);
+        QCOMPARE(rows[2],
+                 (QStringList{u"https://freelance.example/projects/1003/"_s, u"Логотип для кофейни"_s,
+                              u"https://freelance.example/projects/1003/"_s,
+                              u"Логотип и вывеска, стиль <минимализм>."_s, u"2025-07-14 01:05:00"_s, u"0"_s,
+                              QString()}));
+        // The windows-1251 feed.
+        QCOMPARE(rows[3][1], u"Доработка модуля 1С: обмен с сайтом "_s);
+        QCOMPARE(rows[3][5], u"20000"_s);
+        QCOMPARE(rows[4][1], u"Телеграм-бот для записи клиентов "_s);
+        QCOMPARE(rows[4][6], u"Euro"_s);
+        QCOMPARE(categoriesOf(u"https://freelance.example/projects/2001/"_s),
+                 QStringList{u"Программирование / 1С-программирование"_s});
+    }
+
+    void channelChildrenOtherThanItem()
+    {
+        addSubscription(1, 1);
+        QByteArray other = Item{"upper"}.xml();
+        other.replace("<item>", "<Item>").replace("</item>", "</Item>");
+        QByteArray entry = Item{"entry"}.xml();
+        entry.replace("<item>", "<entry>").replace("</item>", "</entry>");
+        serveFeed(1, 1, rss(other + entry + Item{"item"}.xml() + "<!-- comment -->\n"));
+        const harvest::RunSummary summary = run();
+        QCOMPARE(summary.items, 1);
+        QCOMPARE(storedGuids(), QStringList{u"item"_s});
+    }
+
+    void categoryLinks_data()
+    {
+        QTest::addColumn<QByteArray>("category");
+        QTest::addColumn<QStringList>("linked");
+
+        QTest::newRow("subsection and section")
+            << QByteArray("Разработка сайтов / Веб-программирование<br/>Программирование")
+            << QStringList{u"Разработка сайтов / Веб-программирование"_s, u"Программирование"_s};
+        QTest::newRow("three parts: the third not used")
+            << QByteArray("Дизайн / Логотипы / Прочее") << QStringList{u"Дизайн / Логотипы"_s};
+        QTest::newRow("names not found are passed over")
+            << QByteArray("Нет такого раздела<br/>Дизайн / Нет такого подраздела<br/>Дизайн")
+            << QStringList{u"Дизайн"_s};
+        QTest::newRow("slash without blanks is one name") << QByteArray("Дизайн/Логотипы") << QStringList{};
+        QTest::newRow("repeated pair linked once")
+            << QByteArray("Дизайн<br/>Дизайн<br />Дизайн / Логотипы<br/>Дизайн / Логотипы")
+            << QStringList{u"Дизайн"_s, u"Дизайн / Логотипы"_s};
+        QTest::newRow("empty entries passed over")
+            << QByteArray("<br/>Дизайн<br/><br/> <br/>Программирование<br/>")
+            << QStringList{u"Дизайн"_s, u"Программирование"_s};
+        QTest::newRow("a subsection name under another section")
+            << QByteArray("Дизайн / Веб-программирование") << QStringList{};
+        QTest::newRow("empty element") << QByteArray() << QStringList{};
+    }
+
+    void categoryLinks()
+    {
+        QFETCH(QByteArray, category);
+        QFETCH(QStringList, linked);
+        addSubscription(1, 1);
+        Item item{"g"};
+        item.category = category;
+        serveFeed(1, 1, rss({item, Item{"next"}}));
+        const harvest::RunSummary summary = run();
+        QVERIFY2(summary.error.isEmpty(), qPrintable(summary.error));
+        QCOMPARE(categoriesOf(u"g"_s), linked);
+        QCOMPARE(storedGuids(), (QStringList{u"g"_s, u"next"_s}));
+    }
+
+    void malformedItemSkipped_data()
+    {
+        QTest::addColumn<QByteArray>("malformed"); // an item with the guid "known"
+
+        const QByteArray head =
+            "<item><title>Плохой</title><link>L</link><description>D</description><guid>known</guid>";
+        const QByteArray date = "<pubDate>Wed, 11 Dec 2019 16:40:00 GMT</pubDate>";
+        QTest::newRow("no category") << head + date + "</item>";
+        QTest::newRow("no pubDate") << head + "<category>Дизайн</category></item>";
+        QTest::newRow("no title") << QByteArray(
+            "<item><link>L</link><description>D</description><guid>known</guid><category>C</category>" +
+            date + "</item>");
+        QTest::newRow("title not text") << QByteArray(
+            "<item><title>a <b>b</b></title><link>L</link><description>D</description><guid>known</guid>"
+            "<category>C</category>" +
+            date + "</item>");
+        QTest::newRow("description of text and CDATA")
+            << QByteArray("<item><title>T</title><link>L</link><description>a<![CDATA[b]]></description>"
+                          "<guid>known</guid><category>C</category>" +
+                          date + "</item>");
+        QTest::newRow("date that doesn't convert")
+            << head + "<category>C</category><pubDate>2019-12-11T16:40:00Z</pubDate></item>";
+    }
+
+    void malformedItemSkipped()
+    {
+        QFETCH(QByteArray, malformed);
+        addSubscription(1, 1);
+        Item known{"known"};
+        known.title = "Хороший";
+        serveFeed(1, 1, rss({known}));
+        run();
+        const QList<QStringList> before = projects();
+
+        serveFeed(1, 1, rss(Item{"first"}.xml() + malformed + Item{"after"}.xml()));
+        const harvest::RunSummary summary = run();
+        QVERIFY2(summary.error.isEmpty(), qPrintable(summary.error));
+        QCOMPARE(summary.skipped, 1);
+        QCOMPARE(summary.newProjects, 2);
+        const QList<QStringList> after = projects();
+        QCOMPARE(after.size(), 3);
+        QCOMPARE(after[0], before[0]); // the stored row with its guid is untouched
+        QCOMPARE(storedGuids(), (QStringList{u"known"_s, u"first"_s, u"after"_s}));
+    }
+
+    void filterDecidesPerItem()
+    {
+        addSubscription(1, 1);
+        Item known{"known"};
+        serveFeed(1, 1, rss({known}));
+        run();
+
+        settings::SavedFilter filter = m_state.savedFilter();
+        filter.keywords = u"python; сайт"_s;
+        m_state.setSavedFilter(filter);
+        Item python{"python"};
+        python.title = "Бот на PYTHON";
+        Item site{"site"};
+        site.description = "Нужен Сайт";
+        known.title = "Изменённый";
+        serveFeed(1, 1, rss({python, known, site}));
+        const harvest::RunSummary summary = run();
+        QCOMPARE(summary.items, 3);
+        QCOMPARE(summary.accepted, 2);
+        QCOMPARE(storedGuids(), (QStringList{u"known"_s, u"python"_s, u"site"_s}));
+        QCOMPARE(projects()[0][1], u"Проект"_s); // the rejected item left its row as it was
+    }
+
+    void cookiesKept()
+    {
+        addSubscription(1, 1);
+        addSubscription(1, 2);
+        TestResponse first = TestResponse::ok(rss({Item{"a"}}));
+        first.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("session=abc123; Path=/")));
+        m_server.setResponse(feedTarget(1, 1), first);
+        serveFeed(1, 2, rss({Item{"b"}}));
+        run();
+        const QList<test::TestRequest> requests = m_server.requests();
+        QCOMPARE(requests.size(), 2);
+        QVERIFY(requests[0].header("Cookie").isEmpty());
+        QCOMPARE(requests[1].header("Cookie"), QByteArray("session=abc123"));
+    }
+
+    void databaseErrorEndsRun()
+    {
+        // A guid beyond the column's 255 characters makes the INSERT fail.
+        addSubscription(1, 1);
+        addSubscription(1, 2);
+        serveFeed(1, 1, rss({Item{"a"}, Item{"b"}, Item{"c"}, Item{QByteArray(300, 'x')}, Item{"e"}}));
+        serveFeed(1, 2, rss({Item{"f"}}));
+        settings::VersionNotice notice = m_state.versionNotice();
+        notice.lastCheck = QDate::currentDate().addDays(-1);
+        m_state.setVersionNotice(notice);
+        m_versions.setResponse(
+            u"/kestrova/update.php"_s,
+            TestResponse::ok("<update><Version>1.4</Version><Text>Новое</Text><Path>p</Path></update>"));
+
+        const harvest::RunSummary summary = run();
+        QVERIFY(!summary.error.isEmpty());
+        QCOMPARE(summary.newProjects, 4); // the failed INSERT was counted before it ran
+        QCOMPARE(summary.inserted, 3);
+        QCOMPARE(storedGuids(), (QStringList{u"a"_s, u"b"_s, u"c"_s})); // written before the error: kept
+        QCOMPARE(m_server.hits(feedTarget(1, 2)), 0);                   // the run ended there
+        QCOMPARE(m_reports.size(), 1);
+        QVERIFY(!m_reports[0].error.isEmpty());
+        // The end-of-run duties still follow, in order.
+        QCOMPARE(m_versions.hits(u"/kestrova/update.php?ver=1.3.2"_s), 1);
+        QCOMPARE(m_events, (QStringList{u"feed"_s, u"notice"_s, u"finished"_s}));
+        QCOMPARE(m_state.versionNotice().lastCheck, QDate::currentDate());
+
+        // The next run starts as usual and doesn't ask the version server again today.
+        serveFeed(1, 1, rss({Item{"g"}}));
+        QVERIFY(run().error.isEmpty());
+        QCOMPARE(m_versions.requests().size(), 1);
+    }
+
+    void stopEndsRequestInFlight_data()
+    {
+        QTest::addColumn<bool>("shutdown"); // stopAndWait rather than requestStop
+        QTest::newRow("stop request") << false;
+        QTest::newRow("shutdown") << true;
+    }
+
+    void stopEndsRequestInFlight()
+    {
+        QFETCH(bool, shutdown);
+        writeIni(30); // without the stop, the request would hold the run for 30 s and more
+        addSubscription(1, 1);
+        addSubscription(1, 2);
+        TestResponse silent;
+        silent.neverAnswer = true;
+        m_server.setResponse(feedTarget(1, 1), silent);
+        serveFeed(1, 2, rss({Item{"b"}}));
+
+        auto thread = std::make_unique<harvest::UpdateThread>(&m_state);
+        QSignalSpy finished(thread.get(), &harvest::UpdateThread::runFinished);
+        QVERIFY(thread->start({m_database, m_ini}));
+        QVERIFY(!thread->start({m_database, m_ini})); // one run at a time
+        QTRY_COMPARE(m_server.hits(feedTarget(1, 1)), 1);
+        if (shutdown) {
+            // Liveness, not speed: a stop that fails would wait out the 30 s timeout.
+            QElapsedTimer clock;
+            clock.start();
+            thread.reset();
+            QVERIFY(clock.elapsed() < 10000);
+        } else {
+            thread->requestStop();
+            QVERIFY(finished.wait(10000));
+            QVERIFY(finished.first().first().value<harvest::RunSummary>().stopped);
+        }
+        QCOMPARE(m_server.hits(feedTarget(1, 2)), 0);
+        QCOMPARE(m_versions.requests().size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdateRun)
+#include "tst_updaterun.moc"

@@ -1,0 +1,166 @@
+// kestrova-update [--dir FOLDER]: one update run without a window, the program's own run, on
+// FOLDER/db.mdb and FOLDER/Kestrova.ini (default: the folder of this executable).
+
+#include "harvest/SharedState.h"
+#include "harvest/UpdateThread.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "settings/SettingsError.h"
+#include "store/Connection.h"
+#include "store/StoreError.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <atomic>
+#include <csignal>
+
+namespace {
+
+using namespace kestrova;
+
+enum ExitCode
+{
+    kDone = 0,
+    kNoDatabase = 1,
+    kUsage = 2,
+    kEndedEarly = 3
+};
+
+QString tr(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+std::atomic<harvest::UpdateThread*> g_thread = nullptr;
+
+/// Ctrl+C asks the run to stop at its next feed or item; a second one ends the process.
+extern "C" void requestStop(int)
+{
+    if (harvest::UpdateThread* thread = g_thread.load())
+        thread->requestStop();
+}
+
+QString feedLine(const harvest::FeedReport& report)
+{
+    QString line = QStringLiteral("[%1/%2] %3 (%4/%5): ")
+                       .arg(report.index)
+                       .arg(report.total)
+                       .arg(report.name)
+                       .arg(report.cat)
+                       .arg(report.subcat);
+    if (!report.fetched)
+        return line + tr("лента не получена: ") + report.error;
+    line += tr("элементов %1, принято %2, новых %3, обновлено %4")
+                .arg(report.items)
+                .arg(report.accepted)
+                .arg(report.inserted)
+                .arg(report.updated);
+    if (report.skipped > 0)
+        line += tr(", пропущено нечитаемых %1").arg(report.skipped);
+    if (!report.error.isEmpty())
+        line += tr("; ошибка базы данных: ") + report.error;
+    return line;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(tr("Одно обновление проектов Kestrova без окна."));
+    parser.addHelpOption();
+    const QCommandLineOption dirOption(QStringLiteral("dir"),
+                                       tr("Папка с db.mdb и Kestrova.ini (по умолчанию папка программы)."),
+                                       QStringLiteral("FOLDER"));
+    parser.addOption(dirOption);
+    if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
+        err << "kestrova-update: "
+            << (parser.errorText().isEmpty() ? tr("лишние аргументы") : parser.errorText()) << '\n'
+            << tr("Запуск: kestrova-update [--dir ПАПКА]") << '\n';
+        return kUsage;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(kDone);
+
+    const QDir folder(parser.isSet(dirOption) ? parser.value(dirOption)
+                                              : QCoreApplication::applicationDirPath());
+    const QString databasePath = folder.absoluteFilePath(QStringLiteral("db.mdb"));
+    const QString iniFileName = folder.absoluteFilePath(QStringLiteral("Kestrova.ini"));
+
+    // A database that can't be opened is told plainly before any request is sent.
+    if (!QFileInfo::exists(databasePath)) {
+        err << tr("kestrova-update: нет файла базы данных %1").arg(databasePath) << '\n';
+        return kNoDatabase;
+    }
+    try {
+        store::Connection probe;
+        probe.openFile(databasePath);
+    } catch (const store::StoreError& error) {
+        err << tr("kestrova-update: не удалось открыть базу данных %1: %2").arg(databasePath, error.message())
+            << '\n';
+        return kNoDatabase;
+    }
+
+    harvest::SharedState state;
+    settings::IniFile ini(iniFileName);
+    state.setSavedFilter(settings::loadSavedFilter(ini));
+    state.setVersionNotice(settings::loadVersionNotice(ini));
+
+    harvest::UpdateThread thread(&state);
+    int exitCode = kDone;
+    QObject::connect(&thread, &harvest::UpdateThread::feedFinished, &app,
+                     [&](const harvest::FeedReport& report) { out << feedLine(report) << Qt::endl; });
+    QObject::connect(&thread, &harvest::UpdateThread::versionNoticeStored, &app,
+                     [&](const settings::VersionNotice& notice) {
+                         out << tr("Доступна новая версия: %1 %2").arg(notice.number, notice.path)
+                             << Qt::endl;
+                     });
+    QObject::connect(
+        &thread, &harvest::UpdateThread::runFinished, &app, [&](const harvest::RunSummary& summary) {
+            out << tr("Лент прочитано: %1, не получено: %2. Элементов: %3, принято: %4, новых: %5, "
+                      "обновлено: %6.")
+                       .arg(summary.feedsRead)
+                       .arg(summary.feedsFailed)
+                       .arg(summary.items)
+                       .arg(summary.accepted)
+                       .arg(summary.inserted)
+                       .arg(summary.updated)
+                << Qt::endl;
+            if (summary.skipped > 0)
+                out << tr("Пропущено нечитаемых элементов: %1.").arg(summary.skipped) << Qt::endl;
+            if (summary.stopped)
+                out << tr("Обновление остановлено.") << Qt::endl;
+            if (!summary.error.isEmpty()) {
+                err << tr("kestrova-update: обновление прервано: %1").arg(summary.error) << Qt::endl;
+                exitCode = kEndedEarly;
+            }
+            // The day of the last version check, as the program writes it when it ends.
+            try {
+                settings::write(ini, settings::keys::kLastUpdate, state.versionNotice().lastCheck);
+            } catch (const settings::SettingsError& error) {
+                err << "kestrova-update: " << error.message() << Qt::endl;
+                exitCode = kEndedEarly;
+            }
+            QCoreApplication::exit(exitCode);
+        });
+
+    g_thread = &thread;
+    struct sigaction action = {};
+    action.sa_handler = requestStop;
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    thread.start({databasePath, iniFileName});
+    const int code = app.exec();
+    g_thread = nullptr;
+    return code;
+}
