@@ -1,0 +1,208 @@
+// kestrova-update as a user runs it: the real executable against a real HTTPS server on
+// 127.0.0.1, a plain-HTTP version server, and a program folder with db.mdb and Kestrova.ini.
+
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "store/Connection.h"
+#include "store/Query.h"
+#include "store/Sql.h"
+#include "tests/support/HttpsTestServer.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrova;
+using namespace Qt::StringLiterals;
+using test::HttpsTestServer;
+using test::TestResponse;
+
+namespace {
+
+const QString kGuids = u"SELECT guid, title FROM projects ORDER BY id"_s;
+
+QByteArray item(const QByteArray& guid, const QByteArray& title)
+{
+    return "<item><title>" + title + "</title><link>https://freelance.example/p/" + guid +
+           "</link><description>Описание</description><guid>" + guid +
+           "</guid><category>Программирование</category><pubDate>Wed, 11 Dec 2019 16:40:00 "
+           "GMT</pubDate></item>";
+}
+
+QByteArray rss(const QByteArray& items)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss><channel>" + items + "</channel></rss>";
+}
+
+struct Finished
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class TestKestrovaUpdate : public QObject
+{
+    Q_OBJECT
+
+private:
+    HttpsTestServer m_server{HttpsTestServer::Mode::Https};
+    HttpsTestServer m_versions{HttpsTestServer::Mode::Http};
+
+    /// Runs the tool without blocking this thread's loop: the servers answer from it.
+    Finished runTool(const QStringList& arguments)
+    {
+        QProcess process;
+        QSignalSpy finished(&process, &QProcess::finished);
+        process.start(QStringLiteral(KESTROVA_UPDATE_EXE), arguments);
+        if (!finished.wait(30000))
+            qFatal("kestrova-update did not end");
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QString makeFolder(QTemporaryDir& dir)
+    {
+        const QString database = test::makeDatabase(dir.path());
+        settings::IniFile ini(dir.filePath(u"Kestrova.ini"_s));
+        settings::write(ini, settings::keys::kExchangeHost, m_server.host());
+        settings::write(ini, settings::keys::kVersionHost, m_versions.host());
+        settings::write(ini, settings::keys::kCaFile, HttpsTestServer::caFile());
+        settings::write(ini, settings::keys::kTimeout, 1);
+        settings::write(ini, settings::keys::kLastUpdate, QDate::currentDate().addDays(-1));
+        settings::write(ini, settings::keys::kKeywords, u"сайт"_s);
+        settings::write(ini, settings::keys::kZeroCost, false);
+
+        store::Connection connection;
+        connection.openFile(database);
+        QSqlQuery insert = store::prepare(connection.database(), store::sql::kInsertSubscription);
+        const QList<std::pair<int, QString>> subscriptions = {{1, u"Веб-программирование"_s},
+                                                              {2, u"Сайт «под ключ»"_s}};
+        for (const auto& [subcat, name] : subscriptions) {
+            insert.bindValue(u":cat"_s, 1);
+            insert.bindValue(u":subcat"_s, subcat);
+            insert.bindValue(u":name"_s, name);
+            store::exec(insert);
+        }
+        return database;
+    }
+
+    QStringList stored(const QString& database)
+    {
+        store::Connection connection;
+        connection.openFile(database);
+        QSqlQuery query = store::exec(connection.database(), kGuids);
+        QStringList rows;
+        while (query.next())
+            rows << query.value(0).toString() + u' ' + query.value(1).toString();
+        return rows;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_server.listen());
+        QVERIFY(m_versions.listen());
+    }
+
+    void init()
+    {
+        m_server.clearResponses();
+        m_server.clearRequests();
+        m_versions.clearResponses();
+        m_versions.clearRequests();
+    }
+
+    void runFillsTheFolder()
+    {
+        QTemporaryDir dir;
+        const QString database = makeFolder(dir);
+        m_server.setResponse(u"/rss/all.xml?subcategory=1&category=1"_s,
+                             TestResponse::ok(rss(item("a", "Сайт (Бюджет: 1 000 руб.)") +
+                                                  item("b", "Логотип") + item("c", "Доработка сайта"))));
+        m_server.setResponse(u"/rss/all.xml?subcategory=2&category=1"_s, TestResponse::withStatus(500));
+        m_versions.setResponse(u"/kestrova/update.php"_s,
+                               TestResponse::ok("<u><Version>1.4</Version><Text>Строка 1\nСтрока 2</Text>"
+                                                "<Path>https://kestrova.example/1.4</Path></u>"));
+
+        const Finished run = runTool({u"--dir"_s, dir.path()});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0],
+                 u"[1/2] Веб-программирование (1/1): элементов 3, принято 2, новых 2, обновлено 0"_s);
+        QVERIFY2(lines[1].startsWith(u"[2/2] Сайт «под ключ» (1/2): лента не получена: "_s),
+                 qPrintable(lines[1]));
+        QCOMPARE(lines[2], u"Доступна новая версия: 1.4 https://kestrova.example/1.4"_s);
+        QCOMPARE(lines[3],
+                 u"Лент прочитано: 1, не получено: 1. Элементов: 3, принято: 2, новых: 2, обновлено: 0."_s);
+
+        // Filled as the program would: the saved filter of the settings file applied.
+        QCOMPARE(stored(database), (QStringList{u"a Сайт "_s, u"c Доработка сайта"_s}));
+        const settings::IniFile ini(dir.filePath(u"Kestrova.ini"_s));
+        const settings::VersionNotice notice = settings::loadVersionNotice(ini);
+        QCOMPARE(notice.number, u"1.4"_s);
+        QCOMPARE(notice.text, u"Строка 1\r\nСтрока 2"_s);
+        QCOMPARE(notice.lastCheck, QDate::currentDate());
+
+        // The same day again: the items are known, the version server isn't asked.
+        const Finished again = runTool({u"--dir"_s, dir.path()});
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY(again.out.contains(u"новых 0, обновлено 2"_s));
+        QCOMPARE(m_versions.requests().size(), 1);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("setup"); // what the folder lacks or holds
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("no database") << u"empty"_s << QStringList{u"--dir"_s} << 1
+                                     << u"нет файла базы данных"_s;
+        QTest::newRow("not a database")
+            << u"garbage"_s << QStringList{u"--dir"_s} << 1 << u"не удалось открыть базу данных"_s;
+        QTest::newRow("unknown option")
+            << u"empty"_s << QStringList{u"--fast"_s} << 2 << u"kestrova-update [--dir"_s;
+        QTest::newRow("run ended by a database error")
+            << u"long guid"_s << QStringList{u"--dir"_s} << 3 << u"обновление прервано"_s;
+    }
+
+    void failures()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+
+        QTemporaryDir dir;
+        if (setup == u"garbage"_s) {
+            QFile file(dir.filePath(u"db.mdb"_s));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        } else if (setup == u"long guid"_s) {
+            makeFolder(dir);
+            m_server.setResponse(u"/rss/all.xml"_s,
+                                 TestResponse::ok(rss(item(QByteArray(300, 'g'), "Сайт"))));
+        }
+        if (arguments.last() == u"--dir"_s)
+            arguments << dir.path();
+        const Finished run = runTool(arguments);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        if (exitCode == 1)
+            QCOMPARE(m_server.requests().size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKestrovaUpdate)
+#include "tst_kestrovaupdate.moc"
