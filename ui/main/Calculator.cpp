@@ -19,6 +19,8 @@ namespace {
 
 const QString kErrorText = QStringLiteral("Ошибка");
 constexpr int kMaxDigits = 15;
+constexpr int kKeyWidth = 34;
+constexpr int kKeyHeight = 24;
 
 struct Key
 {
@@ -75,8 +77,9 @@ Calculator::Calculator(QWidget* parent)
         button->setObjectName(QStringLiteral("key_") + key.key);
         button->setFocusPolicy(Qt::NoFocus);
         button->setAutoDefault(false);
-        button->setMinimumSize(30, 24);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // The style's minimum button width would make a calculator wider than the field it serves.
+        button->setMinimumSize(kKeyWidth, kKeyHeight);
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         connect(button, &QPushButton::clicked, this, [this, k = key.key] { press(k); });
         layout->addWidget(button, key.row, key.column, 1, key.columnSpan);
     }

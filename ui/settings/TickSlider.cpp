@@ -7,6 +7,10 @@
 
 namespace kestrova::ui {
 
+namespace {
+constexpr int kTickLength = 4;
+} // namespace
+
 TickSlider::TickSlider(int minimum, int maximum, int tickInterval, QWidget* parent)
     : QWidget(parent)
     , m_tickInterval(std::max(1, tickInterval))
@@ -16,10 +20,11 @@ TickSlider::TickSlider(int minimum, int maximum, int tickInterval, QWidget* pare
     m_slider->setSingleStep(1);
     m_slider->setPageStep(m_tickInterval);
     m_slider->setTickInterval(m_tickInterval);
-    m_slider->setTickPosition(QSlider::TicksBelow);
+    // The ticks are drawn here, with their labels, so both line up whatever the style.
+    m_slider->setTickPosition(QSlider::NoTicks);
     setFocusProxy(m_slider);
     connect(m_slider, &QSlider::valueChanged, this, &TickSlider::valueChanged);
-    // Only every tick is labelled; the tooltip tells the exact value.
+    // Labels stand at the ticks only; the tooltip tells the exact value.
     connect(m_slider, &QSlider::valueChanged, this,
             [this](int value) { m_slider->setToolTip(QString::number(value)); });
     m_slider->setToolTip(QString::number(m_slider->value()));
@@ -38,7 +43,25 @@ void TickSlider::setValue(int value)
 void TickSlider::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_slider->setGeometry(0, 0, width(), m_slider->sizeHint().height());
+    // Slider, ticks and labels as one block, centred in the height.
+    const int sliderHeight = m_slider->sizeHint().height();
+    const int block = sliderHeight + kTickLength + 1 + labelMetrics().height();
+    m_slider->setGeometry(0, std::max(0, (height() - block) / 2), width(), sliderHeight);
+}
+
+QFontMetrics TickSlider::labelMetrics() const
+{
+    return QFontMetrics(labelFont());
+}
+
+QFont TickSlider::labelFont() const
+{
+    QFont smaller = font();
+    if (smaller.pixelSize() > 0)
+        smaller.setPixelSize(std::max(8, smaller.pixelSize() - 1));
+    else
+        smaller.setPointSizeF(std::max(6.0, smaller.pointSizeF() - 1));
+    return smaller;
 }
 
 int TickSlider::tickCentre(int value) const
@@ -62,18 +85,20 @@ int TickSlider::tickCentre(int value) const
 void TickSlider::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QFont labelFont = font();
-    labelFont.setPixelSize(std::max(8, font().pixelSize() > 0 ? font().pixelSize() - 1 : 10));
-    painter.setFont(labelFont);
-    painter.setPen(
-        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    const QFontMetrics metrics(labelFont);
-    const int top = m_slider->geometry().bottom() + 1;
+    const QColor text =
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
+    const QFontMetrics metrics = labelMetrics();
+    const int tickTop = m_slider->geometry().bottom() + 1;
+    const int labelTop = tickTop + kTickLength + 1;
+    painter.setFont(labelFont());
     for (int value = m_slider->minimum(); value <= m_slider->maximum(); value += m_tickInterval) {
-        const QString text = QString::number(value);
-        const int textWidth = metrics.horizontalAdvance(text);
-        const int left = std::clamp(tickCentre(value) - textWidth / 2, 0, std::max(0, width() - textWidth));
-        painter.drawText(QRect(left, top, textWidth, metrics.height()), Qt::AlignCenter, text);
+        const int centre = tickCentre(value);
+        painter.setPen(text);
+        painter.drawLine(centre, tickTop, centre, tickTop + kTickLength - 1);
+        const QString label = QString::number(value);
+        const int labelWidth = metrics.horizontalAdvance(label);
+        const int left = std::clamp(centre - labelWidth / 2, 0, std::max(0, width() - labelWidth));
+        painter.drawText(QRect(left, labelTop, labelWidth, metrics.height()), Qt::AlignCenter, label);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QWidget>
 
 class QSlider;
@@ -32,6 +34,8 @@ protected:
 private:
     /// The horizontal centre of the handle when it stands at `value`, in this widget's coordinates.
     int tickCentre(int value) const;
+    QFont labelFont() const;
+    QFontMetrics labelMetrics() const;
 
     QSlider* m_slider = nullptr;
     int m_tickInterval = 1;

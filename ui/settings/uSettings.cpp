@@ -40,7 +40,6 @@ const QString kSubsection = QStringLiteral("Подраздел:");
 const QString kAdd = QStringLiteral("Добавить");
 const QString kRemove = QStringLiteral("Удалить");
 const QString kGridColumn = QStringLiteral("Выбранные разделы:");
-const QString kEmptyGrid = QStringLiteral("<Список пуст>");
 const QString kWholeSection = QStringLiteral("Весь раздел");
 const QString kNameSeparator = QStringLiteral(" • ");
 const QString kAutoUpdateOff = QStringLiteral("Автообновление: отключено");
@@ -147,7 +146,7 @@ void TfSettings::buildSectionsPage()
     cxButton2->setEnabled(false);
 
     tSetCat = new SubscriptionModel(kGridColumn, this);
-    cxGrid1 = new SubscriptionGrid(kEmptyGrid, cxTabSheet2);
+    cxGrid1 = new SubscriptionGrid(cxTabSheet2);
     cxGrid1->setModel(tSetCat);
     cxGrid1->setGeometry(11, 66, 401, 222);
 
@@ -332,7 +331,8 @@ void TfSettings::reopenSetCat(qint64 focusId, int focusRow)
             throw;
         }
         const int row = tSetCat->rowOf(focusId);
-        cxGrid1->focusRow(row >= 0 ? row : focusRow);
+        if (tSetCat->rowCount() > 0)
+            cxGrid1->setCurrentRow(std::clamp(row >= 0 ? row : focusRow, 0, tSetCat->rowCount() - 1));
     }
     tSetCatAfterOpen();
 }

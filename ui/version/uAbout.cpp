@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrova::ui {
 
@@ -76,6 +77,10 @@ TfAbout::TfAbout(QWidget* parent)
         std::max({215, cxLabel6->geometry().right() + kGap, cxLabel7->geometry().right() + kGap});
     cxTextEdit1 = accountField(maker::kYandexMoneyAccount, accountLeft, 77, Panel1);
     cxTextEdit2 = accountField(maker::kWebMoneyAccount, accountLeft, 100, Panel1);
+    // The captions sit on their fields' text lines.
+    for (auto [caption, field] :
+         {std::pair{cxLabel5, cxTextEdit1}, {cxLabel6, cxTextEdit1}, {cxLabel7, cxTextEdit2}})
+        caption->move(caption->x(), field->geometry().center().y() - caption->height() / 2);
 
     setTabOrder(cxTextEdit1, cxTextEdit2);
     setTabOrder(cxTextEdit2, btnOk);

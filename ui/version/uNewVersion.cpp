@@ -41,6 +41,8 @@ TfNewVersion::TfNewVersion(const settings::VersionNotice& notice, QWidget* paren
     linkPalette.setColor(QPalette::Text, linkPalette.color(QPalette::Link));
     cxHyperLinkEdit1->setPalette(linkPalette);
     cxHyperLinkEdit1->installEventFilter(this);
+    // The caption sits on the field's text line.
+    cxLabel5->move(cxLabel5->x(), cxHyperLinkEdit1->geometry().center().y() - cxLabel5->height() / 2);
 
     setTabOrder(Memo1, cxHyperLinkEdit1);
     setTabOrder(cxHyperLinkEdit1, btnOk);

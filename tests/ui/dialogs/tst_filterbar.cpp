@@ -288,6 +288,7 @@ private slots:
         QTest::newRow("fraction") << u"12.50"_s << u"12.5"_s << true;
         QTest::newRow("leading separator") << u",5"_s << u"0.5"_s << true;
         QTest::newRow("sign alone") << u"-"_s << QString() << false;
+        QTest::newRow("plus sign") << u"+5"_s << u"5"_s << true;
         QTest::newRow("letters are refused") << u"1a2"_s << u"12"_s << true;
     }
     void numberFieldsShowWhatTheyUnderstood()

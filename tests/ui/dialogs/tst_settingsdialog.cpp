@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(dialog->tSetCat->rowCount(), 2);
         const QString kept = dialog->tSetCat->data(dialog->tSetCat->index(1, 0), Qt::DisplayRole).toString();
 
-        dialog->cxGrid1->focusRow(0);
+        dialog->cxGrid1->setCurrentRow(0);
         test::ModalAnswer answering(answer);
         QTest::keyClick(dialog->cxGrid1, Qt::Key_Delete);
         QCOMPARE(answering.texts, QStringList{ui::SubscriptionGrid::kConfirmText});
@@ -304,6 +304,36 @@ private slots:
         QCOMPARE(subscriptions().size(), left);
         QCOMPARE(dialog->tSetCat->data(dialog->tSetCat->index(left - 1, 0), Qt::DisplayRole).toString(),
                  kept);
+    }
+
+    void failedStatementsStillShowTheTable()
+    {
+        const auto dialog = makeDialog();
+        dialog->cxButton1Click();
+        exec(
+            u"CREATE TRIGGER refuse_insert BEFORE INSERT ON setCat BEGIN SELECT RAISE(ABORT, 'no inserts'); END"_s);
+        exec(
+            u"CREATE TRIGGER refuse_delete BEFORE DELETE ON setCat BEGIN SELECT RAISE(ABORT, 'no deletes'); END"_s);
+        exec(u"UPDATE setCat SET name = 'changed elsewhere'"_s);
+
+        // "Добавить" reports the error and shows the table as it is all the same.
+        test::ModalAnswer answer(ui::SubscriptionGrid::kYesText);
+        choose(*dialog, dialog->cxComboBox1->itemText(1), u"Весь раздел"_s);
+        dialog->cxButton1Click();
+        QCOMPARE(answer.texts, QStringList{u"no inserts"_s});
+        QCOMPARE(dialog->tSetCat->rowCount(), 1);
+        QCOMPARE(dialog->tSetCat->data(dialog->tSetCat->index(0, 0), Qt::DisplayRole).toString(),
+                 u"changed elsewhere"_s);
+
+        // "Удалить" drops its errors; the grid's own command reports them.
+        dialog->cxButton2Click();
+        QCOMPARE(answer.texts.size(), 1);
+        QCOMPARE(dialog->tSetCat->rowCount(), 1);
+        QVERIFY(dialog->cxButton2->isEnabled());
+        dialog->cxGrid1->deleteFocusedRow();
+        QCOMPARE(answer.texts,
+                 QStringList({u"no inserts"_s, ui::SubscriptionGrid::kConfirmText, u"no deletes"_s}));
+        QCOMPARE(dialog->tSetCat->rowCount(), 1);
     }
 
     void okAppliesTheCheckBox_data()
