@@ -56,16 +56,25 @@ inline const QString kInsertDbVersion = QStringLiteral("INSERT INTO info VALUES(
 
 // ---- Project lists -------------------------------------------------------------------------
 
-/// The two lists split at :since, the moment 48 hours before they are opened (local time
-/// text); a project exactly that old is recent. Budget is the amount, a blank and the currency;
-/// Amount the bare number, for sorting. A list holds no link or description: those of the
-/// current project are read when it becomes current.
-inline const QString kSelectRecentProjects = QStringLiteral(
-    "SELECT id, DateCreate, Title, GUID, (ifnull(Budget, '') || ' ' || ifnull(Cy, '')) AS Budget, "
-    "ifnull(Budget, 0) AS Amount FROM projects WHERE projects.DateCreate >= :since ORDER BY DateCreate DESC, id DESC");
-inline const QString kSelectArchivedProjects = QStringLiteral(
-    "SELECT id, DateCreate, Title, GUID, (ifnull(Budget, '') || ' ' || ifnull(Cy, '')) AS Budget, "
-    "ifnull(Budget, 0) AS Amount FROM projects WHERE projects.DateCreate < :since ORDER BY DateCreate DESC, id DESC");
+/// The keys of the two lists, split at :since, the moment 48 hours before they are opened
+/// (local time text): a project exactly that old is recent. One of the orders below completes
+/// the statement; the date orders read the date index alone, so a list of 100,000 projects
+/// opens in milliseconds and its rows are read when they are shown.
+inline const QString kSelectRecentProjectIds = QStringLiteral("SELECT id FROM projects WHERE DateCreate >= :since");
+inline const QString kSelectArchivedProjectIds = QStringLiteral("SELECT id FROM projects WHERE DateCreate < :since");
+inline const QString kOrderByDateDesc = QStringLiteral(" ORDER BY DateCreate DESC, id DESC");
+inline const QString kOrderByDateAsc = QStringLiteral(" ORDER BY DateCreate ASC, id ASC");
+inline const QString kOrderByTitleAsc = QStringLiteral(" ORDER BY title COLLATE NOCASE ASC, DateCreate DESC, id DESC");
+inline const QString kOrderByTitleDesc = QStringLiteral(" ORDER BY title COLLATE NOCASE DESC, DateCreate DESC, id DESC");
+inline const QString kOrderByBudgetAsc =
+    QStringLiteral(" ORDER BY ifnull(Budget, 0) ASC, ifnull(Cy, '') ASC, DateCreate DESC, id DESC");
+inline const QString kOrderByBudgetDesc =
+    QStringLiteral(" ORDER BY ifnull(Budget, 0) DESC, ifnull(Cy, '') DESC, DateCreate DESC, id DESC");
+
+/// One row of a list as the grid shows it. Budget is the amount, a blank and the currency.
+inline const QString kSelectProjectRow = QStringLiteral(
+    "SELECT id, DateCreate, Title, GUID, (ifnull(Budget, '') || ' ' || ifnull(Cy, '')) AS Budget "
+    "FROM projects WHERE id = :id");
 
 /// The details of the project that became current in a list.
 inline const QString kSelectProjectDetails = QStringLiteral("SELECT link, description FROM projects WHERE id = :id");

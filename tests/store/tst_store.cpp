@@ -48,6 +48,14 @@ int categoryId(const QSqlDatabase& db, const QString& name)
     return query.next() ? query.value(0).toInt() : -1;
 }
 
+QList<qint64> ids(QSqlQuery& query)
+{
+    QList<qint64> values;
+    while (query.next())
+        values << query.value(0).toLongLong();
+    return values;
+}
+
 QStringList column(QSqlQuery& query, const QString& name)
 {
     QStringList values;
@@ -67,6 +75,19 @@ private:
     store::Connection m_connection;
     QSqlDatabase db() const { return m_connection.database(); }
 
+    /// A list row's fields by name, as the grids show them.
+    QHash<QString, QString> row(qint64 id) const
+    {
+        QSqlQuery query = store::prepare(db(), store::sql::kSelectProjectRow);
+        query.bindValue(u":id"_s, id);
+        store::exec(query);
+        QHash<QString, QString> fields;
+        if (query.next())
+            for (const QString& name : {u"id"_s, u"DateCreate"_s, u"Title"_s, u"GUID"_s, u"Budget"_s})
+                fields.insert(name, query.value(name).toString());
+        return fields;
+    }
+
 private slots:
     void init()
     {
@@ -80,7 +101,8 @@ private slots:
     {
         QTemporaryDir empty;
         store::Connection connection;
-        QVERIFY_THROWS_EXCEPTION(store::StoreError, connection.open(store::sql::kConnectionDescription, empty.path()));
+        QVERIFY_THROWS_EXCEPTION(store::StoreError,
+                                 connection.open(store::sql::kConnectionDescription, empty.path()));
         QVERIFY(!connection.isOpen());
         QVERIFY(!QFile::exists(empty.filePath(u"db.mdb"_s)));
     }
@@ -93,13 +115,15 @@ private slots:
         file.write(QByteArray(4096, 'x'));
         file.close();
         store::Connection connection;
-        QVERIFY_THROWS_EXCEPTION(store::StoreError, connection.open(store::sql::kConnectionDescription, dir.path()));
+        QVERIFY_THROWS_EXCEPTION(store::StoreError,
+                                 connection.open(store::sql::kConnectionDescription, dir.path()));
     }
 
     void connectionReadsDataSourceAndWorksInWalMode()
     {
         QCOMPARE(store::connectionSetting(store::sql::kConnectionDescription, u"data source"_s), u"db.mdb"_s);
-        QCOMPARE(store::connectionSetting(store::sql::kConnectionDescription, u"Mode"_s), u"Share Deny None"_s);
+        QCOMPARE(store::connectionSetting(store::sql::kConnectionDescription, u"Mode"_s),
+                 u"Share Deny None"_s);
         store::Connection second;
         second.open(store::sql::kConnectionDescription, m_dir.path());
         QCOMPARE(second.filePath(), QDir(m_dir.path()).absoluteFilePath(u"db.mdb"_s));
@@ -111,7 +135,8 @@ private slots:
     void tableNamesLeaveOutTheEnginesTables()
     {
         insertProject(db(), u"g1"_s, QDateTime::currentDateTime()); // fills sqlite_sequence
-        QCOMPARE(store::tableNames(db()), (QStringList{u"category"_s, u"project_cat"_s, u"projects"_s, u"setCat"_s}));
+        QCOMPARE(store::tableNames(db()),
+                 (QStringList{u"category"_s, u"project_cat"_s, u"projects"_s, u"setCat"_s}));
     }
 
     void upgradeFromVersionOneOneCreatesInfoOnce()
@@ -153,9 +178,11 @@ private slots:
     {
         // A projects table from before the width was kept: the start rebuilds it.
         store::exec(db(), u"DROP TABLE projects"_s);
-        store::exec(db(), u"CREATE TABLE projects (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, "
-                          "description TEXT, guid TEXT, DateCreate TEXT, Budget INTEGER, Cy TEXT)"_s);
-        const qint64 id = insertProject(db(), u"kept"_s, QDateTime(QDate(2013, 12, 11), QTime(19, 40)), 1000, u"руб."_s);
+        store::exec(db(),
+                    u"CREATE TABLE projects (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, "
+                    "description TEXT, guid TEXT, DateCreate TEXT, Budget INTEGER, Cy TEXT)"_s);
+        const qint64 id =
+            insertProject(db(), u"kept"_s, QDateTime(QDate(2013, 12, 11), QTime(19, 40)), 1000, u"руб."_s);
 
         for (int start = 0; start < 2; ++start) {
             store::upgradeSchema(db());
@@ -167,7 +194,8 @@ private slots:
             QCOMPARE(row.value(3).toString(), u"руб."_s);
             QCOMPARE(row.value(4).toString(), u"2013-12-11 19:40:00"_s);
         }
-        QVERIFY_THROWS_EXCEPTION(store::StoreError, insertProject(db(), QString(256, u'g'), QDateTime::currentDateTime()));
+        QVERIFY_THROWS_EXCEPTION(store::StoreError,
+                                 insertProject(db(), QString(256, u'g'), QDateTime::currentDateTime()));
         insertProject(db(), QString(255, u'g'), QDateTime::currentDateTime());
         QCOMPARE(count(db(), u"SELECT count(*) FROM projects"_s), 2);
     }
@@ -176,31 +204,77 @@ private slots:
     {
         const QDateTime now = QDateTime::currentDateTime();
         const QDateTime since = now.addDays(-2);
-        insertProject(db(), u"boundary"_s, since);
-        insertProject(db(), u"older"_s, since.addSecs(-1));
-        insertProject(db(), u"newest"_s, now);
+        const qint64 boundary = insertProject(db(), u"boundary"_s, since);
+        const qint64 older = insertProject(db(), u"older"_s, since.addSecs(-1));
+        const qint64 newest = insertProject(db(), u"newest"_s, now);
 
-        QSqlQuery recent = store::prepare(db(), store::sql::kSelectRecentProjects);
+        QSqlQuery recent =
+            store::prepare(db(), store::sql::kSelectRecentProjectIds + store::sql::kOrderByDateDesc);
         recent.bindValue(u":since"_s, since.toString(kDateFormat));
         store::exec(recent);
-        QCOMPARE(column(recent, u"GUID"_s), (QStringList{u"newest"_s, u"boundary"_s}));
+        QCOMPARE(ids(recent), (QList<qint64>{newest, boundary}));
 
-        QSqlQuery archive = store::prepare(db(), store::sql::kSelectArchivedProjects);
+        QSqlQuery archive =
+            store::prepare(db(), store::sql::kSelectArchivedProjectIds + store::sql::kOrderByDateDesc);
         archive.bindValue(u":since"_s, since.toString(kDateFormat));
         store::exec(archive);
-        QCOMPARE(column(archive, u"GUID"_s), QStringList{u"older"_s});
+        QCOMPARE(ids(archive), QList<qint64>{older});
+    }
+
+    void listOrders_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QStringList>("guids");
+        QTest::newRow("date, newest first")
+            << store::sql::kOrderByDateDesc << QStringList{u"b"_s, u"c"_s, u"a"_s};
+        QTest::newRow("date, oldest first")
+            << store::sql::kOrderByDateAsc << QStringList{u"a"_s, u"c"_s, u"b"_s};
+        QTest::newRow("title") << store::sql::kOrderByTitleAsc << QStringList{u"a"_s, u"b"_s, u"c"_s};
+        QTest::newRow("title, descending")
+            << store::sql::kOrderByTitleDesc << QStringList{u"c"_s, u"b"_s, u"a"_s};
+        QTest::newRow("budget") << store::sql::kOrderByBudgetAsc << QStringList{u"c"_s, u"a"_s, u"b"_s};
+        QTest::newRow("budget, descending")
+            << store::sql::kOrderByBudgetDesc << QStringList{u"b"_s, u"a"_s, u"c"_s};
+    }
+
+    void listOrders()
+    {
+        QFETCH(QString, order);
+        QFETCH(QStringList, guids);
+        const QDateTime now = QDateTime::currentDateTime();
+        insertProject(db(), u"a"_s, now.addSecs(-30), 200, u"USD"_s);
+        insertProject(db(), u"b"_s, now.addSecs(-10), 1000, u"USD"_s);
+        insertProject(db(), u"c"_s, now.addSecs(-20));
+        QSqlQuery list = store::prepare(db(), store::sql::kSelectRecentProjectIds + order);
+        list.bindValue(u":since"_s, now.addDays(-2).toString(kDateFormat));
+        store::exec(list);
+        QStringList found;
+        for (const qint64 id : ids(list))
+            found << row(id).value(u"GUID"_s);
+        QCOMPARE(found, guids);
+    }
+
+    void budgetColumnJoinsAmountAndCurrency_data()
+    {
+        QTest::addColumn<int>("budget");
+        QTest::addColumn<QString>("cy");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no budget") << 0 << QString() << u"0 "_s;
+        QTest::newRow("amount and currency") << 1000 << u"руб."_s << u"1000 руб."_s;
+        QTest::newRow("zero with a currency") << 0 << u"$"_s << u"0 $"_s;
     }
 
     void budgetColumnJoinsAmountAndCurrency()
     {
+        QFETCH(int, budget);
+        QFETCH(QString, cy);
+        QFETCH(QString, shown);
         const QDateTime now = QDateTime::currentDateTime();
-        insertProject(db(), u"none"_s, now.addSecs(-2));
-        insertProject(db(), u"roubles"_s, now.addSecs(-1), 1000, u"руб."_s);
-        insertProject(db(), u"zero with currency"_s, now, 0, u"$"_s);
-        QSqlQuery recent = store::prepare(db(), store::sql::kSelectRecentProjects);
-        recent.bindValue(u":since"_s, now.addDays(-2).toString(kDateFormat));
-        store::exec(recent);
-        QCOMPARE(column(recent, u"Budget"_s), (QStringList{u"0 $"_s, u"1000 руб."_s, u"0 "_s}));
+        const qint64 id = insertProject(db(), u"p"_s, now, budget, cy);
+        const QHash<QString, QString> fields = row(id);
+        QCOMPARE(fields.value(u"Budget"_s), shown);
+        QCOMPARE(fields.value(u"DateCreate"_s), now.toString(kDateFormat));
+        QCOMPARE(fields.value(u"Title"_s), u"Проект p"_s);
     }
 
     void categoryNamesOfAProject()
@@ -262,7 +336,11 @@ private slots:
     {
         QVERIFY(count(db(), u"SELECT count(*) FROM category WHERE subcat = 0"_s) >= 15);
         QVERIFY(count(db(), u"SELECT count(*) FROM category WHERE subcat <> 0"_s) >= 120);
-        QCOMPARE(count(db(), u"SELECT count(*) FROM (SELECT cat, subcat FROM category GROUP BY cat, subcat HAVING count(*) > 1)"_s), 0);
+        QCOMPARE(
+            count(
+                db(),
+                u"SELECT count(*) FROM (SELECT cat, subcat FROM category GROUP BY cat, subcat HAVING count(*) > 1)"_s),
+            0);
         QSqlQuery sections = store::exec(db(), store::sql::kSelectSections);
         QVERIFY(sections.next());
         QCOMPARE(sections.value(1).toString(), u"Разработка сайтов"_s);

@@ -2,11 +2,12 @@
 
 #include "store/Query.h"
 #include "store/Sql.h"
+#include "store/StoreError.h"
 
-#include <QHash>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace kestrova::ui {
 
@@ -16,6 +17,9 @@ const QString kDateCaption = QStringLiteral("Дата публикации");
 const QString kTitleCaption = QStringLiteral("Заголовок");
 const QString kBudgetCaption = QStringLiteral("Бюджет");
 const QString kStoredDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+/// Rows kept read, and how many are read around a row that is shown and not yet read.
+constexpr int kCachedRows = 4000;
+constexpr int kFetchAround = 40;
 
 /// "2013-12-11 19:40:00" as the user reads it, "11.12.2013 19:40:00"; anything else as stored.
 QString shownDate(const QString& stored)
@@ -25,15 +29,16 @@ QString shownDate(const QString& stored)
     return stored.mid(8, 2) + u'.' + stored.mid(5, 2) + u'.' + stored.left(4) + stored.mid(10, 9);
 }
 
-bool lessThan(const ProjectRow& a, const ProjectRow& b, int column)
+const QString& orderBy(int column, Qt::SortOrder order)
 {
+    const bool ascending = order == Qt::AscendingOrder;
     switch (column) {
     case ProjectListModel::TitleColumn:
-        return a.title.compare(b.title, Qt::CaseInsensitive) < 0;
+        return ascending ? store::sql::kOrderByTitleAsc : store::sql::kOrderByTitleDesc;
     case ProjectListModel::BudgetColumn:
-        return a.amount != b.amount ? a.amount < b.amount : a.budget < b.budget;
+        return ascending ? store::sql::kOrderByBudgetAsc : store::sql::kOrderByBudgetDesc;
     default:
-        return a.dateCreate < b.dateCreate; // stored text order is time order
+        return ascending ? store::sql::kOrderByDateAsc : store::sql::kOrderByDateDesc;
     }
 }
 
@@ -42,40 +47,36 @@ bool lessThan(const ProjectRow& a, const ProjectRow& b, int column)
 ProjectListModel::ProjectListModel(Span span, QObject* parent)
     : QAbstractTableModel(parent)
     , m_span(span)
+    , m_rows(kCachedRows)
 {}
+
+std::vector<qint64> ProjectListModel::readIds() const
+{
+    const QString& select =
+        m_span == Span::Recent ? store::sql::kSelectRecentProjectIds : store::sql::kSelectArchivedProjectIds;
+    QSqlQuery query = store::prepare(m_db, select + orderBy(m_sortColumn, m_sortOrder));
+    query.bindValue(QStringLiteral(":since"), m_since);
+    store::exec(query);
+    std::vector<qint64> ids;
+    while (query.next())
+        ids.push_back(query.value(0).toLongLong());
+    ids.shrink_to_fit();
+    return ids;
+}
 
 void ProjectListModel::open(const QSqlDatabase& db, const QDateTime& now)
 {
     beginResetModel();
     m_rows.clear();
+    m_ids.clear();
     m_open = false;
+    m_db = db;
+    m_since = now.addDays(-2).toString(kStoredDateFormat);
     try {
-        QSqlQuery query = store::prepare(db, m_span == Span::Recent ? store::sql::kSelectRecentProjects
-                                                                    : store::sql::kSelectArchivedProjects);
-        query.bindValue(QStringLiteral(":since"), now.addDays(-2).toString(kStoredDateFormat));
-        store::exec(query);
-        // Budgets repeat ("0 ", "500 USD"): rows share one copy of each text.
-        QHash<QString, QString> budgets;
-        while (query.next()) {
-            ProjectRow row;
-            row.id = query.value(0).toLongLong();
-            row.dateCreate = query.value(1).toString();
-            row.title = query.value(2).toString();
-            row.guid = query.value(3).toString();
-            const QString budget = query.value(4).toString();
-            auto shared = budgets.constFind(budget);
-            if (shared == budgets.cend())
-                shared = budgets.insert(budget, budget);
-            row.budget = *shared;
-            row.amount = query.value(5).toLongLong();
-            m_rows.push_back(std::move(row));
-        }
-        m_rows.shrink_to_fit();
+        m_ids = readIds();
         m_open = true;
-        if (m_sortColumn != DateColumn || m_sortOrder != Qt::DescendingOrder)
-            sortRows();
     } catch (...) {
-        m_rows.clear();
+        m_db = QSqlDatabase();
         endResetModel();
         throw;
     }
@@ -86,26 +87,69 @@ void ProjectListModel::close()
 {
     beginResetModel();
     m_rows.clear();
-    m_rows.shrink_to_fit();
+    m_ids.clear();
+    m_ids.shrink_to_fit();
+    m_db = QSqlDatabase();
     m_open = false;
     endResetModel();
 }
 
+void ProjectListModel::fetchAround(int row) const
+{
+    // Rows are shown a screen at a time: read those around the one asked for.
+    const int first = qMax(0, row - kFetchAround / 4);
+    const int last = qMin(static_cast<int>(m_ids.size()) - 1, row + kFetchAround);
+    QSqlQuery query = store::prepare(m_db, store::sql::kSelectProjectRow);
+    for (int i = first; i <= last; ++i) {
+        if (m_rows.contains(m_ids[i]))
+            continue;
+        query.bindValue(QStringLiteral(":id"), m_ids[i]);
+        store::exec(query);
+        auto* project = new ProjectRow;
+        project->id = m_ids[i];
+        if (query.next()) {
+            project->dateCreate = query.value(1).toString();
+            project->title = query.value(2).toString();
+            project->guid = query.value(3).toString();
+            project->budget = query.value(4).toString();
+        }
+        query.finish();
+        m_rows.insert(m_ids[i], project);
+    }
+}
+
 const ProjectRow* ProjectListModel::project(int row) const
 {
-    return row >= 0 && row < static_cast<int>(m_rows.size()) ? &m_rows[row] : nullptr;
+    if (row < 0 || row >= static_cast<int>(m_ids.size()))
+        return nullptr;
+    if (const ProjectRow* cached = m_rows.object(m_ids[row]))
+        return cached;
+    try {
+        fetchAround(row);
+    } catch (const store::StoreError&) {
+        return nullptr; // shown empty; the next paint tries again
+    }
+    return m_rows.object(m_ids[row]);
 }
 
 int ProjectListModel::rowOfGuid(const QString& guid) const
 {
-    const auto found = std::find_if(m_rows.cbegin(), m_rows.cend(),
-                                    [&guid](const ProjectRow& row) { return row.guid == guid; });
-    return found == m_rows.cend() ? -1 : static_cast<int>(found - m_rows.cbegin());
+    QSqlQuery query = store::prepare(m_db, store::sql::kSelectProjectByGuid);
+    query.bindValue(QStringLiteral(":guid"), guid);
+    store::exec(query);
+    std::unordered_map<qint64, bool> wanted;
+    while (query.next())
+        wanted.emplace(query.value(0).toLongLong(), true);
+    if (wanted.empty())
+        return -1;
+    const auto found =
+        std::find_if(m_ids.cbegin(), m_ids.cend(), [&wanted](qint64 id) { return wanted.count(id) > 0; });
+    return found == m_ids.cend() ? -1 : static_cast<int>(found - m_ids.cbegin());
 }
 
 int ProjectListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_ids.size());
 }
 
 int ProjectListModel::columnCount(const QModelIndex& parent) const
@@ -115,8 +159,10 @@ int ProjectListModel::columnCount(const QModelIndex& parent) const
 
 QVariant ProjectListModel::data(const QModelIndex& index, int role) const
 {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return {};
     const ProjectRow* row = project(index.row());
-    if (!row || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    if (!row)
         return {};
     switch (index.column()) {
     case DateColumn:
@@ -158,37 +204,36 @@ void ProjectListModel::sort(int column, Qt::SortOrder order)
         return;
     m_sortColumn = column;
     m_sortOrder = order;
+    if (!m_open)
+        return;
 
-    // The current and selected rows stay on their projects.
+    std::vector<qint64> ids;
+    try {
+        ids = readIds();
+    } catch (const store::StoreError&) {
+        return; // the rows stay in the order they had
+    }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    std::vector<qint64> ids;
-    ids.reserve(before.size());
+    std::vector<qint64> kept;
+    kept.reserve(before.size());
     for (const QModelIndex& index : before)
-        ids.push_back(m_rows[index.row()].id);
-    sortRows();
+        kept.push_back(m_ids[index.row()]);
+    m_ids = std::move(ids);
+    std::unordered_map<qint64, int> rows;
+    for (const qint64 id : kept)
+        rows.emplace(id, -1);
+    for (int i = 0; i < static_cast<int>(m_ids.size()); ++i)
+        if (auto found = rows.find(m_ids[i]); found != rows.end() && found->second < 0)
+            found->second = i;
     QModelIndexList after;
     after.reserve(before.size());
     for (qsizetype i = 0; i < before.size(); ++i) {
-        const auto found = std::find_if(m_rows.cbegin(), m_rows.cend(),
-                                        [id = ids[i]](const ProjectRow& row) { return row.id == id; });
-        after << index(static_cast<int>(found - m_rows.cbegin()), before[i].column());
+        const int row = rows[kept[i]];
+        after << (row < 0 ? QModelIndex() : index(row, before[i].column()));
     }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-}
-
-void ProjectListModel::sortRows()
-{
-    const int column = m_sortColumn;
-    if (m_sortOrder == Qt::AscendingOrder)
-        std::stable_sort(m_rows.begin(), m_rows.end(), [column](const ProjectRow& a, const ProjectRow& b) {
-            return lessThan(a, b, column);
-        });
-    else
-        std::stable_sort(m_rows.begin(), m_rows.end(), [column](const ProjectRow& a, const ProjectRow& b) {
-            return lessThan(b, a, column);
-        });
 }
 
 } // namespace kestrova::ui

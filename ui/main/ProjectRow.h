@@ -13,7 +13,6 @@ struct ProjectRow
     QString title;
     QString guid;
     QString budget; ///< the amount, a blank and the currency ("0 " without a budget)
-    qint64 amount = 0;
 };
 
 } // namespace kestrova::ui

@@ -216,6 +216,10 @@ TfMain::~TfMain()
     m_thUpdate.reset();
     if (TrayIcon)
         TrayIcon->hide();
+    qProjects->close();
+    qProjects_arc->close();
+    qProjectCat->close();
+    m_connection.close();
 }
 
 void TfMain::buildRibbon()
@@ -705,23 +709,24 @@ void TfMain::bindDetails(ProjectListModel* list, ProjectGrid* grid)
     // Leaving a project writes what the user typed into its description.
     saveDescription();
 
-    const ProjectRow* row = list->project(grid->view()->currentRow());
-    if (!row) {
+    const ProjectRow* current = list->project(grid->view()->currentRow());
+    if (!current) {
         PanelProjectInfo->showNoProject();
         qProjectCat->close();
         return;
     }
+    const ProjectRow row = *current;
     QString link;
     QString description;
     QSqlQuery details = store::prepare(m_connection.database(), store::sql::kSelectProjectDetails);
-    details.bindValue(QStringLiteral(":id"), row->id);
+    details.bindValue(QStringLiteral(":id"), row.id);
     store::exec(details);
     if (details.next()) {
         link = details.value(0).toString();
         description = details.value(1).toString();
     }
-    PanelProjectInfo->showProject(row->id, row->title, row->budget, link, description);
-    qProjectCat->open(m_connection.database(), row->id);
+    PanelProjectInfo->showProject(row.id, row.title, row.budget, link, description);
+    qProjectCat->open(m_connection.database(), row.id);
 }
 
 void TfMain::saveDescription()
