@@ -155,9 +155,17 @@ private slots:
 
     void filterBarFitsTheRibbon()
     {
-        ui::FilterBar bar(m_state);
+        QWidget host;
+        auto* bar = new ui::FilterBar(m_state, &host);
         // The ribbon is 101 px high, its group caption included.
-        QVERIFY2(bar.sizeHint().height() <= 80, qPrintable(QString::number(bar.sizeHint().height())));
+        QVERIFY2(bar->sizeHint().height() <= 80, qPrintable(QString::number(bar->sizeHint().height())));
+
+        // A crowded ribbon may give the bar no more than its minimum: its captions stay whole.
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        bar->setGeometry(QRect(QPoint(0, 0), bar->minimumSizeHint().expandedTo(bar->minimumSize())));
+        const QStringList problems = cutCaptions(bar);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 };
 
