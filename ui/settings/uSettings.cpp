@@ -131,9 +131,6 @@ void TfSettings::buildSectionsPage()
     cxComboBox2 = new QComboBox(cxTabSheet2);
     cxComboBox2->setGeometry(83, 39, 329, cxComboBox2->sizeHint().height());
     cxLabel3->setBuddy(cxComboBox2);
-    // Long names stay readable in the open list.
-    cxComboBox1->view()->setMinimumWidth(329);
-    cxComboBox2->view()->setMinimumWidth(329);
 
     cxButton1 = new QPushButton(dialogIcon(QStringLiteral("subscription-add")), kAdd, cxTabSheet2);
     cxButton1->setIconSize(QSize(32, 32));
