@@ -17,6 +17,9 @@ constexpr int kTitleWidth = 412;
 constexpr int kBudgetWidth = 70;
 constexpr int kMinimumWidth = 70;
 constexpr int kFooterHeight = 20;
+constexpr int kCellPadding = 12;
+const QString kWidestDate = QStringLiteral("88.88.8888 88:88:88");
+const QString kWideBudget = QStringLiteral("88888 руб.");
 } // namespace
 
 ProjectGrid::ProjectGrid(ProjectListModel* model, QWidget* parent)
@@ -35,9 +38,13 @@ ProjectGrid::ProjectGrid(ProjectListModel* model, QWidget* parent)
     header->setSectionResizeMode(ProjectListModel::DateColumn, QHeaderView::Interactive);
     header->setSectionResizeMode(ProjectListModel::TitleColumn, QHeaderView::Stretch);
     header->setSectionResizeMode(ProjectListModel::BudgetColumn, QHeaderView::Interactive);
-    header->resizeSection(ProjectListModel::DateColumn, kDateWidth);
+    // Where Tahoma is missing, the fallback font may need a little more room for a full date.
+    const QFontMetrics metrics(m_view->font());
+    header->resizeSection(ProjectListModel::DateColumn,
+                          qMax(kDateWidth, metrics.horizontalAdvance(kWidestDate) + kCellPadding));
     header->resizeSection(ProjectListModel::TitleColumn, kTitleWidth);
-    header->resizeSection(ProjectListModel::BudgetColumn, kBudgetWidth);
+    header->resizeSection(ProjectListModel::BudgetColumn,
+                          qMax(kBudgetWidth, metrics.horizontalAdvance(kWideBudget) + kCellPadding));
 
     m_footer->setFixedHeight(kFooterHeight);
     m_footer->setAutoFillBackground(true);

@@ -447,14 +447,10 @@ void TfMain::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && windowState().testFlag(Qt::WindowMinimized) &&
         canHide()) {
-        // Minimising hides the window (and its taskbar entry); the tray brings it back.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                hide();
-                setWindowState(windowState() & ~Qt::WindowMinimized);
-            },
-            Qt::QueuedConnection);
+        // Minimising hides the window (and its taskbar entry); the tray brings it back. The
+        // minimised state is cleared only once it is shown again: changing the state of a
+        // hidden window would map it behind the toolkit's back.
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
     }
 }
 

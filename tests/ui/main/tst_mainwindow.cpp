@@ -373,8 +373,8 @@ private slots:
         QTRY_COMPARE(window->isVisible(), visible);
         QCOMPARE(window->exitRequested(), ends);
         QCOMPARE(window->endRequested(), ends);
-        if (minimise)
-            QCOMPARE(window->isMinimized(), !tray);
+        if (minimise && !tray)
+            QVERIFY(window->isMinimized());
         QCOMPARE(iniBytes(), settingsBefore); // hiding writes nothing
 
         if (tray) {
