@@ -2,6 +2,7 @@
 // the windows in the reverse order, each save before the next.
 
 #include "app/InstanceGuard.h"
+#include "app/TerminationSignals.h"
 #include "ui/main/Skin.h"
 #include "ui/main/uMain.h"
 
@@ -35,6 +36,10 @@ int main(int argc, char** argv)
     auto fMain = std::make_unique<ui::TfMain>(options);
     QObject::connect(&guard, &app::InstanceGuard::activationRequested, fMain.get(),
                      &ui::TfMain::miTrayOpenClick);
+    // The session ending (or `kill`) ends the program as "Выход" does, nothing unsaved.
+    app::TerminationSignals termination;
+    QObject::connect(&termination, &app::TerminationSignals::received, fMain.get(),
+                     &ui::TfMain::btnExitClick);
 
     // 2. fSettings (TfSettings): created here once it exists; it reads "AutoUpdate", sets the
     //    toggle and the timer through fMain (ui::AutoUpdateControls), becomes the period source
