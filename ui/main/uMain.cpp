@@ -193,14 +193,11 @@ TfMain::TfMain(StartupOptions options, QWidget* parent)
     TimerAutoUpdate->setInterval(kTickMilliseconds);
     connect(TimerAutoUpdate, &QTimer::timeout, this, &TfMain::TimerAutoUpdateTimer);
 
-    connect(cxGrid1, &ProjectGrid::currentRowChanged, this, [this] {
-        if (!m_quietDataChange)
-            dsProjectsDataChange();
-    });
-    connect(cxGrid3, &ProjectGrid::currentRowChanged, this, [this] {
-        if (!m_quietDataChange)
-            dsProjectsDataChange();
-    });
+    for (ProjectGrid* grid : {cxGrid1, cxGrid3})
+        connect(grid, &ProjectGrid::currentRowChanged, this, [this] {
+            if (!m_quietDataChange)
+                guarded(this, [this] { dsProjectsDataChange(); });
+        });
     connect(m_thUpdate.get(), &harvest::UpdateThread::runFinished, this, &TfMain::thUpdateRunFinished);
     connect(m_thUpdate.get(), &harvest::UpdateThread::versionNoticeStored, this,
             [this] { updateNewVersionNotice(); });

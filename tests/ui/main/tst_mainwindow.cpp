@@ -436,6 +436,29 @@ private slots:
         QCOMPARE(settings::read(ini, settings::keys::kLastUpdate), QDate::currentDate());
     }
 
+    void failedSettingsWriteAtExitIsShownAndTheEndGoesOn()
+    {
+        ui::StartupOptions options;
+        options.programDir = m_program->path();
+        options.currentDir = m_current;
+        options.iniFileName = m_program->filePath(u"missing/Kestrova.ini"_s);
+        options.trayAvailable = [] {
+            return true;
+        };
+        addProject(u"A"_s, m_now);
+        m_window = std::make_unique<ui::TfMain>(options);
+        m_window->details()->descriptionMemo()->setFocus();
+        typeText(m_window->details()->descriptionMemo(), u"!"_s);
+        m_window->btnExitClick();
+
+        MessageBoxes boxes;
+        m_window.reset();
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
+        QVERIFY2(boxes.seen[0].text.startsWith(u"Unable to write to "_s), qPrintable(boxes.seen[0].text));
+        QCOMPARE(storedDescription(u"A"_s), u"!Описание A"_s); // the rest of the end still happened
+    }
+
     // ---- Lists and details ---------------------------------------------------------------
 
     void detailsFollowTheActivePage()
