@@ -47,7 +47,8 @@ QToolButton* RibbonGroup::addLargeButton(const QString& name, const QString& cap
     button->setIconSize(QSize(kImageSize, kImageSize));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
-    button->setMinimumWidth(kLargeButtonMinWidth);
+    // Never narrower than its caption: a crowded ribbon is cut at its right end instead.
+    button->setMinimumWidth(qMax(kLargeButtonMinWidth, button->sizeHint().width()));
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_content->addWidget(button);
     return button;

@@ -234,7 +234,7 @@ void TfMain::buildRibbon()
     m_filterGroup = dxRibbon1->addGroup(kGroupFilter);
     m_filterBar = new QWidget;
     m_filterBar->setObjectName(QStringLiteral("filterBarPlaceholder"));
-    m_filterBar->setMinimumWidth(420);
+    m_filterBar->setMinimumWidth(300);
     m_filterGroup->addWidget(m_filterBar);
 
     RibbonGroup* tools = dxRibbon1->addGroup(kGroupTools);
@@ -256,6 +256,10 @@ void TfMain::buildRibbon()
     dxBarStatic1->setObjectName(QStringLiteral("dxBarStatic1"));
     dxBarStatic1->setToolTip(kNewVersionNotice);
     dxBarStatic1->setFont(tahoma(11, true));
+    // Two lines, so the notice leaves the groups their room.
+    dxBarStatic1->setWordWrap(true);
+    dxBarStatic1->setFixedWidth(QFontMetrics(dxBarStatic1->font()).horizontalAdvance(kNewVersionNotice) / 2 +
+                                24);
     auto* noticeLayout = new QHBoxLayout(notice);
     noticeLayout->setContentsMargins(0, 0, 0, 0);
     noticeLayout->addWidget(image);
