@@ -93,7 +93,7 @@ template <typename Body> double milliseconds(Body&& body)
 
 void print(const QString& what, double ms, double mib = -1)
 {
-    out << qSetFieldWidth(48) << Qt::left << what << qSetFieldWidth(0) << QString::number(ms, 'f', 1)
+    out << qSetFieldWidth(52) << Qt::left << what << qSetFieldWidth(0) << QString::number(ms, 'f', 1)
         << " ms";
     if (mib >= 0)
         out << ", " << QString::number(mib, 'f', 1) << " MiB";
@@ -162,7 +162,12 @@ int main(int argc, char** argv)
         for (int i = 0; i < moves; ++i)
             view->setCurrentRow((i * 97) % view->model()->rowCount());
     });
-    print(QStringLiteral("move to another project (details read), each"), moveMs / moves);
+    print(QStringLiteral("jump to a distant project (details read), each"), moveMs / moves);
+    const double stepMs = milliseconds([&] {
+        for (int i = 0; i < moves; ++i)
+            view->setCurrentRow(i);
+    });
+    print(QStringLiteral("step to the next project (details read), each"), stepMs / moves);
 
     view->setCurrentRow(view->model()->rowCount() / 2);
     const double beforeRefresh = residentMiB();
