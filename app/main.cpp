@@ -40,6 +40,8 @@ int main(int argc, char** argv)
     app::TerminationSignals termination;
     QObject::connect(&termination, &app::TerminationSignals::received, fMain.get(),
                      &ui::TfMain::btnExitClick);
+    // Logging out may end the process without a signal: what the end would write is written now.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, fMain.get(), &ui::TfMain::saveSettings);
 
     // 2. fSettings (TfSettings): created here once it exists; it reads "AutoUpdate", sets the
     //    toggle and the timer through fMain (ui::AutoUpdateControls), becomes the period source

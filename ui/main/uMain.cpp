@@ -400,6 +400,11 @@ void TfMain::loadSettings()
 
 void TfMain::FormDestroy()
 {
+    saveSettings();
+}
+
+void TfMain::saveSettings()
+{
     guarded(nullptr, [this] { saveDescription(); });
 
     // The window's bounds as they are, or as they last were while it is hidden.

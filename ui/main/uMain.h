@@ -86,6 +86,9 @@ public:
     /// The settings dialog's OK as the auto-update toggle performs it: copy the toggle's state
     /// into the dialog's check box, then OK. Until set, the toggle writes "Period" and "Active".
     void setAutoUpdateOkAction(std::function<void()> action);
+    /// What the window's end writes: a description being edited, then the filter, the last
+    /// version check and the window's place. Errors are shown. Also when the session ends.
+    void saveSettings();
     /// Shows the new-version entry exactly while the stored notice names another version.
     void updateNewVersionNotice();
 
