@@ -3,8 +3,6 @@
 #include "harvest/HarvestError.h"
 #include "harvest/Text.h"
 
-#include <QRegularExpression>
-
 #include <array>
 
 namespace kestrova::harvest {
@@ -46,14 +44,44 @@ QDateTime ParseFeedDate(const QString& text)
     for (const MonthPattern& month : kMonths)
         value.replace(month.name, month.number, Qt::CaseInsensitive);
 
-    static const QRegularExpression form(QStringLiteral(
-        "^([0-9]{1,2})\\.([0-9]{1,2})\\.([0-9]{4})(?:[ \\t]+([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?)?$"));
-    const QRegularExpressionMatch match = form.match(trimBlanks(value));
-    if (!match.hasMatch())
-        throw HarvestError(unreadable(text));
-    const QDate date(match.captured(3).toInt(), match.captured(2).toInt(), match.captured(1).toInt());
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
-    if (!date.isValid() || !time.isValid())
+    // day.month.year, then optionally blanks and hours:minutes[:seconds].
+    const QString form = trimBlanks(value);
+    qsizetype at = 0;
+    const auto number = [&](int minDigits, int maxDigits) {
+        int value = 0;
+        int digits = 0;
+        while (at < form.size() && digits < maxDigits && form[at] >= u'0' && form[at] <= u'9') {
+            value = value * 10 + (form[at].unicode() - u'0');
+            ++digits;
+            ++at;
+        }
+        return digits >= minDigits ? value : -1;
+    };
+    const auto separator = [&](QChar c) {
+        if (at >= form.size() || form[at] != c)
+            return false;
+        ++at;
+        return true;
+    };
+    const int day = number(1, 2);
+    const int month = separator(u'.') ? number(1, 2) : -1;
+    const int year = separator(u'.') ? number(4, 4) : -1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    if (at < form.size()) {
+        const qsizetype blanks = at;
+        while (at < form.size() && (form[at] == u' ' || form[at] == u'\t'))
+            ++at;
+        hour = at > blanks ? number(1, 2) : -1;
+        minute = separator(u':') ? number(1, 2) : -1;
+        if (at < form.size())
+            second = separator(u':') ? number(1, 2) : -1;
+    }
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (day < 0 || month < 0 || year < 0 || hour < 0 || minute < 0 || second < 0 || at != form.size() ||
+        !date.isValid() || !time.isValid())
         throw HarvestError(unreadable(text));
     return UtcToLocal(QDateTime(date, time, Qt::UTC));
 }

@@ -1,5 +1,7 @@
 #include "harvest/FeedFetcher.h"
 
+#include "harvest/PendingFetch.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -7,18 +9,21 @@
 #include <QSslCertificate>
 #include <QTimer>
 
-#include <memory>
-
 namespace kestrova::harvest {
 
 namespace {
 
-/// How often a request in flight looks at the stop flag.
+/// How often a request that is waited for looks at the stop flag.
 constexpr int kStopPollMs = 50;
 
 QString tr(const char* text)
 {
     return QString::fromUtf8(text);
+}
+
+QString stopped()
+{
+    return tr("Обновление остановлено");
 }
 
 /// The system's trusted certificates. Reading them takes ~0.1 s, so it is done once per process.
@@ -53,18 +58,10 @@ const QSslConfiguration& FeedFetcher::tlsConfiguration()
     return *m_tls;
 }
 
-FetchResult FeedFetcher::get(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers)
+std::unique_ptr<PendingFetch> FeedFetcher::start(const QUrl& url, const Headers& headers)
 {
-    FetchResult result;
-    if (m_stop) {
-        result.error = tr("Обновление остановлено");
-        return result;
-    }
-    if (!url.isValid()) {
-        result.error = tr("Неверный адрес: %1").arg(url.toString());
-        return result;
-    }
-
+    if (!url.isValid())
+        return std::make_unique<PendingFetch>(nullptr, 4 * m_timeoutMs, url);
     QNetworkRequest request(url);
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
@@ -72,49 +69,36 @@ FetchResult FeedFetcher::get(const QUrl& url, const QList<QPair<QByteArray, QByt
     request.setTransferTimeout(m_timeoutMs);
     if (url.scheme() == QStringLiteral("https"))
         request.setSslConfiguration(tlsConfiguration());
+    return std::make_unique<PendingFetch>(m_network.get(request), 4 * m_timeoutMs, url);
+}
 
-    const std::unique_ptr<QNetworkReply> reply(m_network.get(request));
-    QEventLoop loop;
-    const auto fail = [&](const QString& error) {
-        if (result.error.isEmpty())
-            result.error = error;
-        reply->abort();
-    };
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > kMaxBodySize)
-            fail(tr("Ответ больше %1 МиБ").arg(kMaxBodySize / (1024 * 1024)));
-    });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-        result.body += reply->readAll();
-        if (result.body.size() > kMaxBodySize)
-            fail(tr("Ответ больше %1 МиБ").arg(kMaxBodySize / (1024 * 1024)));
-    });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop,
-                     [&] { fail(tr("Ответ не получен за %1 с").arg(4 * m_timeoutMs / 1000)); });
-    deadline.start(4 * m_timeoutMs);
-    QTimer stopPoll;
-    QObject::connect(&stopPoll, &QTimer::timeout, &loop, [&] {
-        if (m_stop)
-            fail(tr("Обновление остановлено"));
-    });
-    stopPoll.start(kStopPollMs);
-
-    if (!reply->isFinished())
+FetchResult FeedFetcher::take(PendingFetch& pending, const std::function<void()>& headersArrived)
+{
+    FetchResult result;
+    QNetworkReply* reply = pending.m_reply.get();
+    if (m_stop)
+        pending.fail(stopped());
+    if (reply && !reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer stopPoll;
+        QObject::connect(&stopPoll, &QTimer::timeout, &loop, [&] {
+            if (m_stop)
+                pending.fail(stopped());
+        });
+        stopPoll.start(kStopPollMs);
+        pending.m_onHeaders = headersArrived;
         loop.exec();
-    if (!reply->isFinished()) // the thread was asked to quit: its loops end at once
-        fail(tr("Обновление остановлено"));
-    if (!result.ok()) {
-        result.body.clear();
-        return result;
+        pending.m_onHeaders = nullptr;
+        if (!reply->isFinished()) // the thread was asked to quit: its loops end at once
+            pending.fail(stopped());
     }
-    if (reply->isOpen()) // closed when the transfer timeout aborted it
-        result.body += reply->readAll();
+    result.error = pending.m_error;
+    if (!result.ok())
+        return result;
 
+    if (reply->isOpen()) // closed when the transfer timeout aborted it
+        pending.m_body += reply->readAll();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 0 && (status < 200 || status > 299))
         result.error = tr("Ответ сервера: HTTP %1").arg(status);
@@ -125,11 +109,17 @@ FetchResult FeedFetcher::get(const QUrl& url, const QList<QPair<QByteArray, QByt
         result.error = reply->errorString();
     else if (status == 0)
         result.error = tr("Ответ сервера не является ответом HTTP");
-    else if (result.body.size() > kMaxBodySize)
-        result.error = tr("Ответ больше %1 МиБ").arg(kMaxBodySize / (1024 * 1024));
-    if (!result.ok())
-        result.body.clear();
+    else if (pending.m_body.size() > kMaxBodySize)
+        result.error = PendingFetch::tooLarge();
+    if (result.ok())
+        result.body = std::move(pending.m_body);
     return result;
+}
+
+FetchResult FeedFetcher::get(const QUrl& url, const Headers& headers)
+{
+    const std::unique_ptr<PendingFetch> pending = start(url, headers);
+    return take(*pending);
 }
 
 } // namespace kestrova::harvest

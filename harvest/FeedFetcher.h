@@ -8,6 +8,8 @@
 #include <QUrl>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -22,23 +24,34 @@ struct FetchResult
     bool ok() const { return error.isEmpty(); }
 };
 
-/// Sends GET requests one at a time through the run thread's network manager and waits for
-/// each (a local event loop on the calling thread). Every request has an idle timeout of
-/// `timeoutSeconds` and a hard deadline of four times that, so a server that never answers or
-/// trickles bytes can't hold the run; a stop request ends a request in flight within ~50 ms.
-/// HTTPS certificates are verified against the system's store plus the PEM file `caFile`.
-/// Redirects are followed, except from HTTPS to plain HTTP. Lives on one thread, the caller's.
+class PendingFetch;
+
+/// Sends GET requests through the run thread's network manager. A request runs in the
+/// background once started; take() waits for it (a local event loop on the calling thread).
+/// Every request has an idle timeout of `timeoutSeconds` and a hard deadline of four times
+/// that, so a server that never answers or trickles bytes can't hold the run; a stop request
+/// ends a request in flight within ~50 ms. HTTPS certificates are verified against the
+/// system's store plus the PEM file `caFile`. Redirects are followed, except from HTTPS to
+/// plain HTTP. Lives on one thread, the caller's.
 class FeedFetcher
 {
 public:
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
     /// Bodies above this size fail.
     static constexpr qint64 kMaxBodySize = 16 * 1024 * 1024;
 
     FeedFetcher(QNetworkAccessManager& network, QString caFile, int timeoutSeconds,
                 const std::atomic_bool& stop);
 
-    /// A GET of `url` with the given request headers. Only a 2xx answer is a success.
-    FetchResult get(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers = {});
+    /// Sends a GET of `url` with the given request headers.
+    std::unique_ptr<PendingFetch> start(const QUrl& url, const Headers& headers = {});
+    /// Waits for a started GET. Only a 2xx answer is a success. `headersArrived` is called once
+    /// while waiting, when the answer's headers are in (its cookies kept): the moment to send
+    /// the next request.
+    FetchResult take(PendingFetch& pending, const std::function<void()>& headersArrived = {});
+    /// start() and take() in one.
+    FetchResult get(const QUrl& url, const Headers& headers = {});
 
 private:
     const QSslConfiguration& tlsConfiguration();

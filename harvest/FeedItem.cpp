@@ -6,11 +6,56 @@
 
 namespace kestrova::harvest {
 
+namespace {
+
+/// Whether `text` holds `pattern` (ASCII, in small letters) at `at`, letter case ignored.
+bool matchesAt(QStringView text, qsizetype at, QLatin1StringView pattern)
+{
+    if (text.size() - at < pattern.size())
+        return false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        char16_t c = text[at + i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c += u'a' - u'A';
+        if (c != char16_t(pattern[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QString cleanFeedText(QString text)
 {
-    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"), Qt::CaseInsensitive);
-    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"), Qt::CaseInsensitive);
-    text.replace(QStringLiteral("&#039;"), QStringLiteral("'"), Qt::CaseInsensitive);
+    // One pass does what replacing the three entities one after the other does: a replacement
+    // never makes a new "&". No other character folds to the patterns' letters.
+    if (text.contains(u'&')) {
+        static const struct
+        {
+            QLatin1StringView entity;
+            QChar character;
+        } kEntities[] = {{QLatin1StringView("&lt;"), u'<'},
+                         {QLatin1StringView("&gt;"), u'>'},
+                         {QLatin1StringView("&#039;"), u'\''}};
+        QString cleaned;
+        cleaned.reserve(text.size());
+        for (qsizetype at = 0; at < text.size();) {
+            bool replaced = false;
+            if (text[at] == u'&') {
+                for (const auto& [entity, character] : kEntities) {
+                    if (matchesAt(text, at, entity)) {
+                        cleaned += character;
+                        at += entity.size();
+                        replaced = true;
+                        break;
+                    }
+                }
+            }
+            if (!replaced)
+                cleaned += text[at++];
+        }
+        text = std::move(cleaned);
+    }
     text.replace(u'"', u'\'');
     return text;
 }

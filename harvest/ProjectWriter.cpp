@@ -18,11 +18,11 @@ const QString kDateFormat = u"yyyy-MM-dd HH:mm:ss"_s;
 
 ProjectWriter::ProjectWriter(const QSqlDatabase& db)
     : m_db(db)
-    , m_selectByGuid(store::prepare(db, store::sql::kSelectProjectByGuid))
+    , m_selectStored(store::prepare(db, store::sql::kSelectStoredProject))
     , m_insert(store::prepare(db, store::sql::kInsertProject))
     , m_update(store::prepare(db, store::sql::kUpdateProject))
-    , m_sectionLink(store::prepare(db, store::sql::kSelectSectionLink))
-    , m_subsectionLink(store::prepare(db, store::sql::kSelectSubsectionLink))
+    , m_sectionId(store::prepare(db, store::sql::kSelectSectionId))
+    , m_subsectionId(store::prepare(db, store::sql::kSelectSubsectionId))
     , m_selectLink(store::prepare(db, store::sql::kSelectLink))
     , m_insertLink(store::prepare(db, store::sql::kInsertLink))
 {}
@@ -49,7 +49,7 @@ void ProjectWriter::commitAfterError() noexcept
         return;
     m_inTransaction = false;
     try {
-        for (QSqlQuery* query : {&m_selectByGuid, &m_sectionLink, &m_subsectionLink, &m_selectLink})
+        for (QSqlQuery* query : {&m_selectStored, &m_sectionId, &m_subsectionId, &m_selectLink})
             query->finish();
         store::exec(m_db, store::sql::kCommit);
     } catch (...) {
@@ -62,58 +62,94 @@ void ProjectWriter::commitAfterError() noexcept
     }
 }
 
-ProjectWriter::Stored ProjectWriter::store(const FeedItem& item, int& newProjects)
+ProjectWriter::Result ProjectWriter::store(const FeedItem& item, int& newProjects)
 {
-    m_selectByGuid.bindValue(u":guid"_s, item.GUID);
-    store::exec(m_selectByGuid);
-    const bool known = m_selectByGuid.next();
-    m_selectByGuid.finish();
+    const QString dateCreate = item.DateCreate.toString(kDateFormat);
+    m_selectStored.bindValue(u":guid"_s, item.GUID);
+    store::exec(m_selectStored);
+    if (m_selectStored.next()) {
+        const qint64 id = m_selectStored.value(0).toLongLong();
+        const bool same = m_selectStored.value(1).toString() == item.Title &&
+                          m_selectStored.value(2).toString() == item.Link &&
+                          m_selectStored.value(3).toString() == item.Description &&
+                          m_selectStored.value(4).toString() == dateCreate &&
+                          m_selectStored.value(5).toLongLong() == item.Budget &&
+                          m_selectStored.value(6).toString() == item.Cy;
+        m_selectStored.finish();
+        if (!same) {
+            m_update.bindValue(u":DateCreate"_s, dateCreate);
+            m_update.bindValue(u":title"_s, item.Title);
+            m_update.bindValue(u":link"_s, item.Link);
+            m_update.bindValue(u":description"_s, item.Description);
+            m_update.bindValue(u":Budget"_s, item.Budget);
+            m_update.bindValue(u":Cy"_s, item.Cy);
+            m_update.bindValue(u":guid"_s, item.GUID);
+            store::exec(m_update);
+        }
+        return {Stored::Updated, id};
+    }
+    m_selectStored.finish();
 
-    QSqlQuery& write = known ? m_update : m_insert;
-    if (!known)
-        ++newProjects;
-    write.bindValue(u":title"_s, item.Title);
-    write.bindValue(u":link"_s, item.Link);
-    write.bindValue(u":description"_s, item.Description);
-    write.bindValue(u":guid"_s, item.GUID);
-    write.bindValue(u":DateCreate"_s, item.DateCreate.toString(kDateFormat));
-    write.bindValue(u":Budget"_s, item.Budget);
-    write.bindValue(u":Cy"_s, item.Cy);
-    store::exec(write);
-    return known ? Stored::Updated : Stored::Inserted;
+    ++newProjects;
+    m_insert.bindValue(u":title"_s, item.Title);
+    m_insert.bindValue(u":link"_s, item.Link);
+    m_insert.bindValue(u":description"_s, item.Description);
+    m_insert.bindValue(u":guid"_s, item.GUID);
+    m_insert.bindValue(u":DateCreate"_s, dateCreate);
+    m_insert.bindValue(u":Budget"_s, item.Budget);
+    m_insert.bindValue(u":Cy"_s, item.Cy);
+    store::exec(m_insert);
+    return {Stored::Inserted, m_insert.lastInsertId().toLongLong()};
 }
 
-void ProjectWriter::LinkCategories(const QString& guid, const QString& categoryLine)
+std::optional<qint64> ProjectWriter::categoryId(const QString& name, const QString& name2, bool subsection)
 {
+    const QString key = subsection ? name + u'\n' + name2 : name;
+    if (const auto known = m_categories.constFind(key); known != m_categories.cend())
+        return *known;
+
+    QSqlQuery& lookup = subsection ? m_subsectionId : m_sectionId;
+    lookup.bindValue(u":name"_s, name);
+    if (subsection)
+        lookup.bindValue(u":name2"_s, name2);
+    store::exec(lookup);
+    std::optional<qint64> id;
+    if (lookup.next()) // of several rows, the first
+        id = lookup.value(0).toLongLong();
+    lookup.finish();
+    m_categories.insert(key, id);
+    return id;
+}
+
+void ProjectWriter::LinkCategories(const Result& stored, const QString& categoryLine)
+{
+    // A project inserted just now has no links yet: only a pair named twice in its own line
+    // needs guarding, and that is done here without asking the database.
+    QList<qint64> linkedNow;
     const QStringList entries = SplitList(u";"_s, categoryLine);
     for (const QString& entry : entries) {
         const QStringList parts = SplitList(u" / "_s, entry);
         if (parts.isEmpty())
             continue; // an empty entry (";;") names nothing
-        QSqlQuery& lookup = parts.size() == 1 ? m_sectionLink : m_subsectionLink;
-        lookup.bindValue(u":name"_s, trimBlanks(parts[0]));
-        if (parts.size() > 1)
-            lookup.bindValue(u":name2"_s, trimBlanks(parts[1]));
-        lookup.bindValue(u":guid"_s, guid);
-        store::exec(lookup);
-        if (!lookup.next()) {
-            lookup.finish();
-            continue; // names the category table doesn't hold: nothing to link
-        }
-        const qint64 category = lookup.value(0).toLongLong();
-        const qint64 project = lookup.value(1).toLongLong();
-        lookup.finish();
+        const bool subsection = parts.size() > 1;
+        const std::optional<qint64> category =
+            categoryId(trimBlanks(parts[0]), subsection ? trimBlanks(parts[1]) : QString(), subsection);
+        if (!category || linkedNow.contains(*category))
+            continue; // names the category table doesn't hold, or a pair linked already
 
-        m_selectLink.bindValue(u":project"_s, project);
-        m_selectLink.bindValue(u":category"_s, category);
-        store::exec(m_selectLink);
-        const bool linked = m_selectLink.next();
-        m_selectLink.finish();
-        if (linked)
-            continue;
-        m_insertLink.bindValue(u":project"_s, project);
-        m_insertLink.bindValue(u":category"_s, category);
+        if (stored.stored == Stored::Updated) {
+            m_selectLink.bindValue(u":project"_s, stored.project);
+            m_selectLink.bindValue(u":category"_s, *category);
+            store::exec(m_selectLink);
+            const bool linked = m_selectLink.next();
+            m_selectLink.finish();
+            if (linked)
+                continue;
+        }
+        m_insertLink.bindValue(u":project"_s, stored.project);
+        m_insertLink.bindValue(u":category"_s, *category);
         store::exec(m_insertLink);
+        linkedNow.append(*category);
     }
 }
 

@@ -2,18 +2,23 @@
 
 #include "harvest/FeedItem.h"
 
+#include <QHash>
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 
+#include <optional>
+
 namespace kestrova::harvest {
 
 /// Writes taken feed items to projects and links them to their categories, on the update run's
-/// own connection. Prepares its statements once; lives on the run's thread for one run. Every
-/// method throws store::StoreError when the database refuses a statement.
+/// own connection. Prepares its statements once; lives on the run's thread for one run (the
+/// category table is taken as unchanging meanwhile). Every method but commitAfterError throws
+/// store::StoreError when the database refuses a statement.
 ///
 /// Writes are grouped in transactions (begin/commit) for speed; a statement that fails leaves
-/// what the transaction wrote before it, and commit() keeps that.
+/// what the transaction wrote before it, and commitAfterError() keeps that.
 class ProjectWriter
 {
 public:
@@ -21,6 +26,11 @@ public:
     {
         Inserted,
         Updated
+    };
+    struct Result
+    {
+        Stored stored;
+        qint64 project; ///< the row's id
     };
 
     explicit ProjectWriter(const QSqlDatabase& db);
@@ -33,25 +43,30 @@ public:
     /// database still allows. Never throws.
     void commitAfterError() noexcept;
 
-    /// Updates the project with the item's guid, or inserts it. `newProjects` grows before the
-    /// INSERT runs, so a failed INSERT is counted too.
-    Stored store(const FeedItem& item, int& newProjects);
+    /// Gives the project with the item's guid the item's values, or inserts it. `newProjects`
+    /// grows before the INSERT runs, so a failed INSERT is counted too. A row that holds the
+    /// item's values already is left as it is.
+    Result store(const FeedItem& item, int& newProjects);
 
-    /// Links the project of `guid` to the categories that `categoryLine` names ("section" or
-    /// "section / subsection", entries separated by ";"), adding only the pairs not linked yet.
-    /// Empty entries and names the category table doesn't hold are passed over.
-    void LinkCategories(const QString& guid, const QString& categoryLine);
+    /// Links the project just stored to the categories that `categoryLine` names ("section" or
+    /// "section / subsection", entries separated by ";"; parts after the second are not used),
+    /// adding only the pairs not linked yet. Empty entries and names the category table doesn't
+    /// hold are passed over.
+    void LinkCategories(const Result& stored, const QString& categoryLine);
 
 private:
+    std::optional<qint64> categoryId(const QString& name, const QString& name2, bool subsection);
+
     QSqlDatabase m_db;
     bool m_inTransaction = false;
-    QSqlQuery m_selectByGuid;
+    QSqlQuery m_selectStored;
     QSqlQuery m_insert;
     QSqlQuery m_update;
-    QSqlQuery m_sectionLink;
-    QSqlQuery m_subsectionLink;
+    QSqlQuery m_sectionId;
+    QSqlQuery m_subsectionId;
     QSqlQuery m_selectLink;
     QSqlQuery m_insertLink;
+    QHash<QString, std::optional<qint64>> m_categories; // "name\nname2" (or "name") -> id
 };
 
 } // namespace kestrova::harvest

@@ -4,6 +4,7 @@
 #include "harvest/FeedFetcher.h"
 #include "harvest/FeedReader.h"
 #include "harvest/HarvestError.h"
+#include "harvest/PendingFetch.h"
 #include "harvest/ProjectWriter.h"
 #include "harvest/VersionCheck.h"
 #include "settings/IniFile.h"
@@ -14,7 +15,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRunnable>
+#include <QThreadPool>
 #include <QUrl>
+
+#include <future>
+#include <optional>
 
 namespace kestrova::harvest {
 
@@ -23,7 +29,7 @@ namespace {
 using namespace Qt::StringLiterals;
 
 /// The request headers the exchange has always been sent.
-const QList<QPair<QByteArray, QByteArray>> kFeedHeaders = {
+const FeedFetcher::Headers kFeedHeaders = {
     {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
     {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"},
 };
@@ -33,6 +39,38 @@ struct Subscription
     QString cat;
     QString subcat;
     QString name;
+};
+
+/// A feed read and its items turned into FeedItems (nullopt: an item that can't be read).
+struct ParsedFeed
+{
+    bool wellFormed = false;
+    QString error;
+    QList<std::optional<FeedItem>> items;
+};
+
+ParsedFeed parseFeed(const QByteArray& body)
+{
+    const FeedDocument document = readFeed(body);
+    ParsedFeed parsed;
+    parsed.wellFormed = document.wellFormed;
+    parsed.error = document.error;
+    parsed.items.reserve(document.items.size());
+    for (const RawFeedItem& raw : document.items) {
+        try {
+            parsed.items.append(makeFeedItem(raw));
+        } catch (const HarvestError&) {
+            parsed.items.append(std::nullopt);
+        }
+    }
+    return parsed;
+}
+
+/// A feed on its way: fetched (or failed), being parsed on the helper thread.
+struct FeedWork
+{
+    FeedReport report;
+    std::future<ParsedFeed> parsed; // invalid when the fetch failed
 };
 
 QList<Subscription> readSubscriptions(const QSqlDatabase& db)
@@ -54,6 +92,20 @@ QUrl feedAddress(const QString& host, const Subscription& subscription)
     return QUrl(u"https://"_s + host + u"/rss/all.xml?"_s + query, QUrl::StrictMode);
 }
 
+/// The run's writes reach the database file when it ends, however it ends.
+struct CheckpointAtEnd
+{
+    QSqlDatabase db;
+    ~CheckpointAtEnd()
+    {
+        try {
+            store::exec(db, store::sql::kCheckpoint);
+        } catch (...) {
+            // A checkpoint that can't be made now is made by a later one; nothing is lost.
+        }
+    }
+};
+
 void addUp(RunSummary& summary, const FeedReport& report)
 {
     summary.items += report.items;
@@ -65,32 +117,30 @@ void addUp(RunSummary& summary, const FeedReport& report)
 
 /// The feed's items into the database, in one transaction. A database error keeps what was
 /// written before it and ends the run (rethrown).
-void storeFeed(const FeedDocument& document, ProjectWriter& writer, SharedState& state,
+void storeFeed(const ParsedFeed& feed, ProjectWriter& writer, SharedState& state,
                const std::atomic_bool& stop, FeedReport& report, RunSummary& summary)
 {
     try {
-        for (const RawFeedItem& raw : document.items) {
+        for (const std::optional<FeedItem>& item : feed.items) {
             if (stop) {
                 summary.stopped = true;
                 break;
             }
             ++report.items;
-            FeedItem item;
-            try {
-                item = makeFeedItem(raw);
-            } catch (const HarvestError&) {
+            if (!item) {
                 ++report.skipped; // a malformed item: nothing stored, the feed goes on
                 continue;
             }
-            if (!AcceptItem(item, state.savedFilter())) // the filter as it is now
+            if (!AcceptItem(*item, state.savedFilter())) // the filter as it is now
                 continue;
             ++report.accepted;
             writer.begin();
-            if (writer.store(item, summary.newProjects) == ProjectWriter::Stored::Inserted)
+            const ProjectWriter::Result stored = writer.store(*item, summary.newProjects);
+            if (stored.stored == ProjectWriter::Stored::Inserted)
                 ++report.inserted;
             else
                 ++report.updated;
-            writer.LinkCategories(item.GUID, item.CategoryLine);
+            writer.LinkCategories(stored, item->CategoryLine);
         }
         writer.commit();
     } catch (const store::StoreError&) {
@@ -100,6 +150,11 @@ void storeFeed(const FeedDocument& document, ProjectWriter& writer, SharedState&
 }
 
 /// Steps from the subscriptions to the stored projects. Throws on an error that ends the run.
+///
+/// Three things overlap: the next feed travels (it is asked for as soon as the current answer's
+/// headers are in, so its request carries every cookie set so far), the current feed is parsed
+/// on a helper thread, and the previous one is stored on this thread. Feeds are reported and
+/// stored in subscription order.
 void harvest(const RunConfig& config, const settings::NetworkSettings& network, FeedFetcher& fetcher,
              SharedState& state, const std::atomic_bool& stop, const RunCallbacks& callbacks,
              RunSummary& summary)
@@ -110,50 +165,77 @@ void harvest(const RunConfig& config, const settings::NetworkSettings& network, 
     const QList<Subscription> subscriptions = readSubscriptions(db);
     if (subscriptions.isEmpty())
         return;
-
+    store::exec(db, store::sql::kNoAutoCheckpoint);
+    const CheckpointAtEnd checkpoint{db};
     ProjectWriter writer(db);
-    for (qsizetype i = 0; i < subscriptions.size(); ++i) {
-        if (stop) {
-            summary.stopped = true;
-            return;
-        }
-        const Subscription& subscription = subscriptions[i];
-        FeedReport report;
-        report.cat = subscription.cat.toInt();
-        report.subcat = subscription.subcat.toInt();
-        report.name = subscription.name;
-        report.index = int(i + 1);
-        report.total = int(subscriptions.size());
+    QThreadPool parser; // waits for a parse in progress when the run ends early
+    parser.setMaxThreadCount(1);
 
-        const FetchResult fetched =
-            fetcher.get(feedAddress(network.exchangeHost, subscription), kFeedHeaders);
-        FeedDocument document;
-        if (fetched.ok())
-            document = readFeed(fetched.body);
-        if (!fetched.ok() || !document.wellFormed) {
+    const auto finish = [&](FeedWork& work) {
+        FeedReport& report = work.report;
+        std::optional<ParsedFeed> feed;
+        if (work.parsed.valid()) {
+            feed = work.parsed.get();
+            if (!feed->wellFormed)
+                report.error = feed->error;
+        }
+        if (!feed || !feed->wellFormed) {
             // A feed that can't be had is skipped silently; the next one follows.
-            report.error = fetched.ok() ? document.error : fetched.error;
             ++summary.feedsFailed;
-            if (callbacks.feedFinished)
-                callbacks.feedFinished(report);
-            continue;
-        }
-
-        report.fetched = true;
-        ++summary.feedsRead;
-        try {
-            storeFeed(document, writer, state, stop, report, summary);
-        } catch (const store::StoreError& error) {
-            report.error = error.message();
+        } else {
+            report.fetched = true;
+            ++summary.feedsRead;
+            try {
+                storeFeed(*feed, writer, state, stop, report, summary);
+            } catch (const store::StoreError& error) {
+                report.error = error.message();
+                addUp(summary, report);
+                if (callbacks.feedFinished)
+                    callbacks.feedFinished(report);
+                throw;
+            }
             addUp(summary, report);
-            if (callbacks.feedFinished)
-                callbacks.feedFinished(report);
-            throw;
         }
-        addUp(summary, report);
         if (callbacks.feedFinished)
             callbacks.feedFinished(report);
+    };
+
+    std::unique_ptr<PendingFetch> next;
+    const auto startNext = [&](qsizetype i) {
+        if (!next && i < subscriptions.size() && !stop)
+            next = fetcher.start(feedAddress(network.exchangeHost, subscriptions[i]), kFeedHeaders);
+    };
+    startNext(0);
+    std::optional<FeedWork> previous;
+    for (qsizetype i = 0; i < subscriptions.size() && !stop; ++i) {
+        const Subscription& subscription = subscriptions[i];
+        FeedWork work;
+        work.report.cat = subscription.cat.toInt();
+        work.report.subcat = subscription.subcat.toInt();
+        work.report.name = subscription.name;
+        work.report.index = int(i + 1);
+        work.report.total = int(subscriptions.size());
+
+        const std::unique_ptr<PendingFetch> current = std::move(next);
+        FetchResult fetched = fetcher.take(*current, [&] { startNext(i + 1); });
+        startNext(i + 1);
+        if (fetched.ok()) {
+            auto job = std::make_shared<std::packaged_task<ParsedFeed()>>(
+                [body = std::move(fetched.body)] { return parseFeed(body); });
+            work.parsed = job->get_future();
+            parser.start(QRunnable::create([job] { (*job)(); }));
+        } else {
+            work.report.error = fetched.error;
+        }
+
+        if (previous)
+            finish(*previous);
+        previous = std::move(work);
     }
+    if (previous)
+        finish(*previous); // after a stop request it stores nothing more
+    if (stop)
+        summary.stopped = true;
 }
 
 QString resolvedCaFile(const QString& caFile, const QString& iniFileName)

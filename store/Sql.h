@@ -98,6 +98,13 @@ inline const QString kSelectSubscriptions = QStringLiteral("SELECT CAT, SUBCAT, 
 inline const QString kBeginWrite = QStringLiteral("BEGIN IMMEDIATE");
 inline const QString kCommit = QStringLiteral("COMMIT");
 inline const QString kRollback = QStringLiteral("ROLLBACK");
+/// While a run writes, the write-ahead log is copied into the database once, at the run's end,
+/// rather than every 1000 pages: each page is copied once and synced once.
+inline const QString kNoAutoCheckpoint = QStringLiteral("PRAGMA wal_autocheckpoint = 0");
+inline const QString kCheckpoint = QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)");
+/// A project's stored values, so that an item seen again unchanged isn't written again.
+inline const QString kSelectStoredProject = QStringLiteral(
+    "SELECT id, title, link, description, DateCreate, Budget, Cy FROM projects WHERE guid = :guid");
 inline const QString kSelectProjectByGuid = QStringLiteral("SELECT id FROM projects WHERE guid = :guid");
 inline const QString kInsertProject = QStringLiteral(
     "INSERT INTO projects (title, link, description, guid, DateCreate, Budget, Cy) "
@@ -117,6 +124,13 @@ inline const QString kSelectSubsectionLink = QStringLiteral(
     "SELECT category.id AS category_id, projects.id AS project_id "
     "FROM projects, category INNER JOIN category AS category_1 ON category.cat = category_1.cat "
     "WHERE category_1.subcat = 0 AND category_1.name = :name AND category.name = :name2 AND projects.guid = :guid");
+/// The same lookups for the category alone, which a run makes once per name: the section
+/// :name, and the row :name2 among the rows of the section :name.
+inline const QString kSelectSectionId =
+    QStringLiteral("SELECT category.id FROM category WHERE category.subcat = 0 AND category.name = :name");
+inline const QString kSelectSubsectionId = QStringLiteral(
+    "SELECT category.id FROM category INNER JOIN category AS category_1 ON category.cat = category_1.cat "
+    "WHERE category_1.subcat = 0 AND category_1.name = :name AND category.name = :name2");
 inline const QString kSelectLink =
     QStringLiteral("SELECT id FROM project_cat WHERE project = :project AND category = :category");
 inline const QString kInsertLink =

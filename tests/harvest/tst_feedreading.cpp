@@ -61,6 +61,9 @@ private slots:
             << u"Wed, 11 Dec 2019 16:40:00 +0300"_s << u"2019-12-11 19:40:00"_s;
         QTest::newRow("no zone") << u"Wed, 11 Dec 2019 16:40:00"_s << u"2019-12-11 19:40:00"_s;
         QTest::newRow("every month") << u"Mon, 05 May 2025 00:00:00 GMT"_s << u"2025-05-05 03:00:00"_s;
+        QTest::newRow("no seconds") << u"Wed, 11 Dec 2019 16:40"_s << u"2019-12-11 19:40:00"_s;
+        QTest::newRow("no seconds, zone cut in") << u"Wed, 11 Dec 2019 16:40 GMT"_s << QString();
+        QTest::newRow("two-digit year") << u"Wed, 11 Dec 19 16:40:00 GMT"_s << QString();
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("no day name") << u"11 Dec 2019 16:40:00 GMT"_s << QString();
         QTest::newRow("unknown month") << u"Wed, 11 Foo 2019 16:40:00 GMT"_s << QString();

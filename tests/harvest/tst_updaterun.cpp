@@ -544,8 +544,7 @@ private slots:
         QCOMPARE(summary.newProjects, 4); // the failed INSERT was counted before it ran
         QCOMPARE(summary.inserted, 3);
         QCOMPARE(storedGuids(), (QStringList{u"a"_s, u"b"_s, u"c"_s})); // written before the error: kept
-        QCOMPARE(m_server.hits(feedTarget(1, 2)), 0);                   // the run ended there
-        QCOMPARE(m_reports.size(), 1);
+        QCOMPARE(m_reports.size(), 1); // the run ended there: "f" of the next feed isn't stored
         QVERIFY(!m_reports[0].error.isEmpty());
         // The end-of-run duties still follow, in order.
         QCOMPARE(m_versions.hits(u"/kestrova/update.php?ver=1.3.2"_s), 1);

@@ -1,0 +1,284 @@
+// update_run [--feeds N] [--items M]: times whole update runs. N subscriptions of M items each
+// are served over HTTPS from 127.0.0.1 by a server on its own thread (feeds made on request,
+// about 2.7 KB per item: Russian titles with budget markers, descriptions of 300 to 2000
+// characters, categories). A cold run stores every item anew, a warm run finds each known.
+// Prints wall time, CPU time per item (the whole process, and without the server's thread)
+// and the peak memory of the process.
+
+#include "harvest/SharedState.h"
+#include "harvest/UpdateThread.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "store/Connection.h"
+#include "store/Query.h"
+#include "store/Script.h"
+#include "store/Sql.h"
+#include "tests/support/HttpsTestServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QUrlQuery>
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <time.h>
+
+using namespace kestrova;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// Pieces that feeds are made of, made once.
+struct FeedPieces
+{
+    QList<QByteArray> slugs; ///< the address's last part, as the exchange writes it
+    QList<QByteArray> titles;
+    QList<QByteArray> descriptions;
+    QList<QByteArray> categories;
+};
+
+FeedPieces makePieces()
+{
+    const QList<QByteArray> subjects = {"Сайт под ключ для автосервиса",
+                                        "Интернет-магазин детской одежды на WooCommerce",
+                                        "Парсер цен конкурентов на Python",
+                                        "Логотип и фирменный стиль для кофейни",
+                                        "Доработка модуля 1С: обмен с сайтом",
+                                        "Телеграм-бот для записи клиентов",
+                                        "Верстка лендинга по макету Figma",
+                                        "Мобильное приложение для доставки еды",
+                                        "Настройка сервера и резервного копирования",
+                                        "Баннеры для рекламной кампании"};
+    const QList<QByteArray> slugs = {"sayt-pod-klyuch-dlya-avtoservisa.html",
+                                     "internet-magazin-detskoy-odezhdy-na-woocommerce.html",
+                                     "parser-tsen-konkurentov-na-python.html",
+                                     "logotip-i-firmennyy-stil-dlya-kofeyni.html",
+                                     "dorabotka-modulya-1s-obmen-s-saytom.html",
+                                     "telegram-bot-dlya-zapisi-klientov.html",
+                                     "verstka-lendinga-po-maketu-figma.html",
+                                     "mobilnoe-prilozhenie-dlya-dostavki-edy.html",
+                                     "nastroyka-servera-i-rezervnogo-kopirovaniya.html",
+                                     "bannery-dlya-reklamnoy-kampanii.html"};
+    const QList<QByteArray> budgets = {
+        " (Бюджет: 15 000 руб.)", " (Бюджет: 300 $)", " (Бюджет: 150 Euro)", " (Бюджет: 2500 руб.)", "",
+        " (Бюджет: 40 FM)"};
+    const QList<QByteArray> categories = {
+        "Разработка сайтов / Веб-программирование<br/>Программирование",
+        "Разработка сайтов / Интернет-магазины",
+        "Программирование / Парсинг данных",
+        "Дизайн / Логотипы<br/>Дизайн / Фирменный стиль",
+        "Программирование / 1С-программирование",
+        "Программирование / Прикладное программирование<br/>Разработка сайтов"};
+    const QList<QByteArray> sentences = {
+        "Нужно сделать проект аккуратно и в срок, с понятной структурой кода и документацией.",
+        "Макеты, тексты и доступы к хостингу предоставим после обсуждения деталей.",
+        "Оплата поэтапно: аванс, промежуточная сдача и окончательный расчёт после приёмки.",
+        "Просьба в отклике указать сроки, стоимость и ссылки на похожие работы из портфолио.",
+        "Важно: адаптивная вёрстка, быстрая загрузка страниц и \"чистый\" HTML без лишних скриптов."};
+    // The exchange escapes markup in descriptions twice: line breaks arrive as "&amp;lt;br /&amp;gt;".
+    const QByteArray lineBreak = "&amp;lt;br /&amp;gt;";
+
+    FeedPieces pieces;
+    for (int i = 0; i < 64; ++i) {
+        pieces.slugs << slugs[i % slugs.size()];
+        pieces.titles << subjects[i % subjects.size()] + " №" + QByteArray::number(i) +
+                             budgets[i % budgets.size()];
+        const int characters = 300 + (1700 * ((i * 37) % 64)) / 63; // 300..2000 characters, evenly spread
+        QString description;
+        for (int s = i; description.size() < characters; ++s)
+            description += QString::fromUtf8(sentences[s % sentences.size()]) + u"\n"_s;
+        description.truncate(characters);
+        pieces.descriptions << description.toUtf8().replace("\"", "&quot;").replace("\n", lineBreak);
+        pieces.categories << categories[i % categories.size()];
+    }
+    return pieces;
+}
+
+QByteArray makeFeed(const FeedPieces& pieces, int subcat, int items)
+{
+    QByteArray feed;
+    feed.reserve(items * 2800 + 256);
+    feed += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\">\n<channel>\n"
+            "<title>Проекты биржи</title>\n<link>https://freelance.example/</link>\n";
+    for (int i = 0; i < items; ++i) {
+        const int piece = (subcat * 7 + i) % pieces.titles.size();
+        const QByteArray address = "https://freelance.example/projects/" +
+                                   QByteArray::number(subcat * 100000 + i) + '/' + pieces.slugs[piece];
+        feed += "<item>\n<title>" + pieces.titles[piece] + "</title>\n<link>" + address +
+                "</link>\n<description>" + pieces.descriptions[piece] + "</description>\n<guid>" + address +
+                "</guid>\n<category>" + pieces.categories[piece] +
+                "</category>\n<pubDate>Mon, 14 Jul 2025 09:" + QByteArray::number(10 + i % 50) +
+                ":00 GMT</pubDate>\n</item>\n";
+    }
+    feed += "</channel>\n</rss>\n";
+    return feed;
+}
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double threadCpuSeconds(clockid_t clock)
+{
+    timespec time{};
+    clock_gettime(clock, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QCommandLineParser parser;
+    const QCommandLineOption feedsOption(u"feeds"_s, u"subscriptions"_s, u"N"_s, u"200"_s);
+    const QCommandLineOption itemsOption(u"items"_s, u"items per feed"_s, u"M"_s, u"50"_s);
+    parser.addOptions({feedsOption, itemsOption});
+    parser.addHelpOption();
+    parser.process(app);
+    const int feeds = parser.value(feedsOption).toInt();
+    const int items = parser.value(itemsOption).toInt();
+    if (feeds <= 0 || items <= 0)
+        parser.showHelp(2);
+
+    // The server and its thread.
+    const FeedPieces pieces = makePieces();
+    QThread serverThread;
+    serverThread.start();
+    QObject anchor;
+    anchor.moveToThread(&serverThread);
+    test::HttpsTestServer* server = nullptr;
+    clockid_t serverClock{};
+    QMetaObject::invokeMethod(
+        &anchor,
+        [&] {
+            pthread_getcpuclockid(pthread_self(), &serverClock);
+            server = new test::HttpsTestServer(test::HttpsTestServer::Mode::Https);
+            server->setHandler([&pieces, items](const test::TestRequest& request) {
+                const QUrlQuery query(request.target.section(u'?', 1));
+                return test::TestResponse::ok(
+                    makeFeed(pieces, query.queryItemValue(u"subcategory"_s).toInt(), items));
+            });
+            if (!server->listen())
+                qFatal("no port for the server");
+        },
+        Qt::BlockingQueuedConnection);
+
+    // The program folder: the shipped database with N subscriptions, and the settings file. A
+    // second database with one subscription takes the process's first run.
+    QTemporaryDir dir;
+    QFile script(QStringLiteral(KESTROVA_DB_SQL));
+    if (!script.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", KESTROVA_DB_SQL);
+    const QString schema = QString::fromUtf8(script.readAll());
+    const auto makeDatabase = [&](const QString& name, int subscriptions, int firstSubcat) {
+        const QString path = dir.filePath(name);
+        store::createDatabase(path, schema);
+        store::Connection connection;
+        connection.openFile(path);
+        store::exec(connection.database(), store::sql::kBeginWrite);
+        QSqlQuery insert = store::prepare(connection.database(), store::sql::kInsertSubscription);
+        for (int i = firstSubcat; i < firstSubcat + subscriptions; ++i) {
+            insert.bindValue(u":cat"_s, 1 + i % 5);
+            insert.bindValue(u":subcat"_s, i);
+            insert.bindValue(u":name"_s, u"Подписка %1"_s.arg(i));
+            store::exec(insert);
+        }
+        store::exec(connection.database(), store::sql::kCommit);
+        return path;
+    };
+    const QString database = makeDatabase(u"db.mdb"_s, feeds, 1);
+    const QString firstDatabase = makeDatabase(u"first.mdb"_s, 1, feeds + 1);
+    const QString iniFileName = dir.filePath(u"Kestrova.ini"_s);
+    {
+        settings::IniFile ini(iniFileName);
+        settings::write(ini, settings::keys::kExchangeHost, server->host());
+        settings::write(ini, settings::keys::kCaFile, QStringLiteral(KESTROVA_TEST_DATA "/tls/ca.pem"));
+    }
+
+    harvest::SharedState state;
+    settings::SavedFilter everything;
+    everything.zeroCost = true;
+    everything.budgetBegin = 0;
+    everything.budgetEnd = 0;
+    everything.keywords.clear();
+    state.setSavedFilter(everything);
+    settings::VersionNotice notice;
+    notice.lastCheck = QDate::currentDate(); // the version check is not timed
+    state.setVersionNotice(notice);
+    harvest::UpdateThread thread(&state);
+
+    const qint64 total = qint64(feeds) * items;
+    const qint64 feedBytes = qint64(feeds) * makeFeed(pieces, 1, items).size();
+    out << u"update_run: %1 feeds × %2 items = %3 items, %4 MB of feeds (%5 KB per item)"_s.arg(feeds)
+               .arg(items)
+               .arg(total)
+               .arg(double(feedBytes) / 1e6, 0, 'f', 1)
+               .arg(double(feedBytes) / double(total) / 1000.0, 0, 'f', 2)
+        << Qt::endl;
+
+    // The process's first run loads the system's trusted certificates once (~0.1 s; only because
+    // the benchmark adds its test CA) and makes the first TLS connection; then cold and warm.
+    const QList<std::pair<QString, QString>> runs = {
+        {u"first run of the process, 1 feed"_s, firstDatabase}, {u"cold"_s, database}, {u"warm"_s, database}};
+    int status = 0;
+    for (const auto& [name, runDatabase] : runs) {
+        const qint64 runItems = runDatabase == database ? total : items;
+        QEventLoop loop;
+        harvest::RunSummary summary;
+        QObject::connect(&thread, &harvest::UpdateThread::runFinished, &loop,
+                         [&](const harvest::RunSummary& s) {
+                             summary = s;
+                             loop.quit();
+                         });
+        const double cpuBefore = processCpuSeconds();
+        const double serverBefore = threadCpuSeconds(serverClock);
+        QElapsedTimer wall;
+        wall.start();
+        thread.start({runDatabase, iniFileName});
+        loop.exec();
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        const double cpu = processCpuSeconds() - cpuBefore;
+        const double serverCpu = threadCpuSeconds(serverClock) - serverBefore;
+        out << u"%1: wall %2 s, CPU %3 ms/item (without the server's thread %4 ms/item); "
+               "feeds read %5, failed %6, new %7, updated %8"_s.arg(name)
+                   .arg(seconds, 0, 'f', 3)
+                   .arg(cpu * 1000.0 / double(runItems), 0, 'f', 4)
+                   .arg((cpu - serverCpu) * 1000.0 / double(runItems), 0, 'f', 4)
+                   .arg(summary.feedsRead)
+                   .arg(summary.feedsFailed)
+                   .arg(summary.inserted)
+                   .arg(summary.updated)
+            << Qt::endl;
+        if (!summary.error.isEmpty() || summary.feedsFailed > 0) {
+            out << u"  the run failed: %1"_s.arg(summary.error) << Qt::endl;
+            status = 1;
+        }
+    }
+    out << u"peak memory: %1 MB"_s.arg(peakMegabytes(), 0, 'f', 1) << Qt::endl;
+
+    QMetaObject::invokeMethod(
+        &anchor, [&] { delete server; }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
+    return status;
+}

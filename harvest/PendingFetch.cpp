@@ -1,0 +1,66 @@
+#include "harvest/PendingFetch.h"
+
+#include "harvest/FeedFetcher.h"
+
+#include <QNetworkReply>
+
+namespace kestrova::harvest {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+QString PendingFetch::tooLarge()
+{
+    return tr("Ответ больше %1 МиБ").arg(FeedFetcher::kMaxBodySize / (1024 * 1024));
+}
+
+PendingFetch::PendingFetch(QNetworkReply* reply, int deadlineMs, const QUrl& url)
+    : m_reply(reply)
+{
+    if (!m_reply) {
+        m_error = tr("Неверный адрес: %1").arg(url.toString());
+        return;
+    }
+    QObject::connect(m_reply.get(), &QNetworkReply::metaDataChanged, &m_deadline, [this] {
+        m_headers = true;
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > FeedFetcher::kMaxBodySize)
+            fail(tooLarge());
+        if (m_onHeaders)
+            std::exchange(m_onHeaders, nullptr)();
+    });
+    QObject::connect(m_reply.get(), &QNetworkReply::readyRead, &m_deadline, [this] {
+        m_body += m_reply->readAll();
+        if (m_body.size() > FeedFetcher::kMaxBodySize)
+            fail(tooLarge());
+    });
+    QObject::connect(m_reply.get(), &QNetworkReply::finished, &m_deadline, &QTimer::stop);
+    m_deadline.setSingleShot(true);
+    QObject::connect(&m_deadline, &QTimer::timeout, &m_deadline,
+                     [this, deadlineMs] { fail(tr("Ответ не получен за %1 с").arg(deadlineMs / 1000)); });
+    m_deadline.start(deadlineMs);
+}
+
+PendingFetch::~PendingFetch()
+{
+    if (m_reply && !m_reply->isFinished())
+        m_reply->abort();
+}
+
+void PendingFetch::fail(const QString& error)
+{
+    if (m_reply && m_reply->isFinished())
+        return; // an answer that is in stays as it came
+    if (m_error.isEmpty())
+        m_error = error;
+    if (m_reply)
+        m_reply->abort();
+}
+
+} // namespace kestrova::harvest

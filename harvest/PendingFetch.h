@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QNetworkReply;
+
+namespace kestrova::harvest {
+
+/// One GET in flight, made by FeedFetcher::start: its reply, the body read so far and the
+/// first error met. The body is collected while the owner's thread runs its event loop; the
+/// hard deadline runs from the start. Destroying it aborts a request still in flight.
+class PendingFetch
+{
+public:
+    /// `reply` null: the address was refused and the fetch failed already.
+    PendingFetch(QNetworkReply* reply, int deadlineMs, const QUrl& url);
+    ~PendingFetch();
+    PendingFetch(const PendingFetch&) = delete;
+    PendingFetch& operator=(const PendingFetch&) = delete;
+
+    /// Ends a request still in flight with `error` (the first error given is kept); an answer
+    /// that has come in completely stays as it is.
+    void fail(const QString& error);
+
+    /// The error of a body above FeedFetcher::kMaxBodySize.
+    static QString tooLarge();
+
+private:
+    friend class FeedFetcher;
+
+    std::unique_ptr<QNetworkReply> m_reply;
+    QByteArray m_body;
+    QString m_error;
+    QTimer m_deadline;
+    bool m_headers = false;            // the answer's headers are in
+    std::function<void()> m_onHeaders; // called once when they come
+};
+
+} // namespace kestrova::harvest
