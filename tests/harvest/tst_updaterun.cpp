@@ -557,6 +557,40 @@ private slots:
         QCOMPARE(m_versions.requests().size(), 1);
     }
 
+    void waitsForAnotherWriter()
+    {
+        // The window's connection writes (a description the user typed) while a run stores: the
+        // run waits for it instead of failing on a stale snapshot.
+        addSubscription(1, 1);
+        Item known{"known"};
+        serveFeed(1, 1, rss({known}));
+        run();
+        known.title = "Новый заголовок";
+        serveFeed(1, 1, rss({known, Item{"new"}}));
+
+        store::Connection window;
+        window.openFile(m_database);
+        store::exec(window.database(), store::sql::kBeginWrite);
+        QSqlQuery edit = store::prepare(window.database(), store::sql::kUpdateProjectDescription);
+        edit.bindValue(u":description"_s, u"Заметка пользователя"_s);
+        edit.bindValue(u":id"_s, 1);
+        store::exec(edit);
+
+        harvest::UpdateThread thread(&m_state);
+        QSignalSpy finished(&thread, &harvest::UpdateThread::runFinished);
+        QVERIFY(thread.start({m_database, m_ini}));
+        QTRY_COMPARE(m_server.requests().size(), 2);
+        QTest::qWait(300); // the run reaches its first write meanwhile
+        store::exec(window.database(), store::sql::kCommit);
+        QVERIFY(finished.wait(20000));
+        const auto summary = finished.first().first().value<harvest::RunSummary>();
+        QVERIFY2(summary.error.isEmpty(), qPrintable(summary.error));
+        const QList<QStringList> rows = projects();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0][1], u"Новый заголовок"_s);
+        QCOMPARE(rows[0][3], u"Описание"_s); // the item's description, written after the user's
+    }
+
     void stopEndsRequestInFlight_data()
     {
         QTest::addColumn<bool>("shutdown"); // stopAndWait rather than requestStop
