@@ -172,6 +172,8 @@ void harvest(const RunConfig& config, const settings::NetworkSettings& network, 
     parser.setMaxThreadCount(1);
 
     const auto finish = [&](FeedWork& work) {
+        if (stop && !work.parsed.valid())
+            return; // its request was cut off by the stop request: neither read nor failed
         FeedReport& report = work.report;
         std::optional<ParsedFeed> feed;
         if (work.parsed.valid()) {
