@@ -281,6 +281,9 @@ private slots:
         TestResponse silent;
         silent.neverAnswer = true;
         QTest::newRow("no answer (idle timeout)") << silent << true;
+        TestResponse slow = TestResponse::ok(rss({Item{"moved"}}));
+        slow.delayMs = 600; // within the 1 s idle timeout
+        QTest::newRow("slow answer in time") << slow << false;
         TestResponse trickle = TestResponse::ok(QByteArray(200000, ' ') + rss({Item{"x"}}));
         trickle.trickleBytes = 64;
         trickle.trickleIntervalMs = 200;
