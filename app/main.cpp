@@ -2,14 +2,13 @@
 // the windows in the reverse order, each save before the next.
 
 #include "app/InstanceGuard.h"
+#include "app/Program.h"
 #include "app/TerminationSignals.h"
 #include "ui/main/Skin.h"
 #include "ui/main/uMain.h"
 
 #include <QApplication>
 #include <QDir>
-
-#include <memory>
 
 using namespace kestrova;
 
@@ -32,34 +31,23 @@ int main(int argc, char** argv)
         return guard.acquire();
     };
 
-    // 1. fMain: its creation runs the start-up sequence.
-    auto fMain = std::make_unique<ui::TfMain>(options);
-    QObject::connect(&guard, &app::InstanceGuard::activationRequested, fMain.get(),
-                     &ui::TfMain::miTrayOpenClick);
+    // The windows in their order; creating fMain runs the start-up sequence.
+    app::Program program(options);
+    ui::TfMain& fMain = program.fMain();
+    QObject::connect(&guard, &app::InstanceGuard::activationRequested, &fMain, &ui::TfMain::miTrayOpenClick);
     // The session ending (or `kill`) ends the program as "Выход" does, nothing unsaved.
     app::TerminationSignals termination;
-    QObject::connect(&termination, &app::TerminationSignals::received, fMain.get(),
-                     &ui::TfMain::btnExitClick);
+    QObject::connect(&termination, &app::TerminationSignals::received, &fMain, &ui::TfMain::btnExitClick);
     // Logging out may end the process without a signal: what the end would write is written now.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, fMain.get(), &ui::TfMain::saveSettings);
-
-    // 2. fSettings (TfSettings): created here once it exists; it reads "AutoUpdate", sets the
-    //    toggle and the timer through fMain (ui::AutoUpdateControls), becomes the period source
-    //    (setPeriodSource) and the toggle's OK action (setAutoUpdateOkAction).
-    // 3. fAbout (TfAbout): created here.
-    // 4. fNewVersion (TfNewVersion): created here, with fMain's version notice; it takes the
-    //    texts of later notices from fMain->updateThread()'s versionNoticeStored.
-    //    Then fMain->setDialogs(fSettings, fAbout, fNewVersion) and fMain->setFilterBar(...).
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &fMain, &ui::TfMain::saveSettings);
 
     // The message loop, unless start-up asked to end: then it ends at its first turn.
     int code = 0;
-    if (!fMain->endRequested()) {
-        fMain->show();
+    if (!fMain.endRequested()) {
+        fMain.show();
         code = QApplication::exec();
     }
 
-    // Release in reverse order of creation: fNewVersion, fAbout, fSettings (its release writes
-    // "AutoUpdate"), then fMain (its release writes the rest and waits for a run in progress).
-    fMain.reset();
+    // The windows are released in the reverse order when `program` goes.
     return code;
 }

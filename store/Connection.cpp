@@ -54,6 +54,9 @@ void Connection::openFile(const QString& path)
 {
     close();
     const QString absolute = QFileInfo(path).absoluteFilePath();
+    // Checked first so that no lock file is left in a folder without a database.
+    if (!QFileInfo::exists(absolute))
+        throw StoreError(tr("Файл базы данных не найден: %1").arg(absolute));
 
     // Readers share the lock; compaction takes it exclusively and gives up when it can't.
     const QByteArray lockPath = QFile::encodeName(absolute + QStringLiteral(".lock"));

@@ -10,6 +10,7 @@
 #include "store/Sql.h"
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestFeeds.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +26,9 @@ using namespace kestrova;
 using namespace Qt::StringLiterals;
 using test::HttpsTestServer;
 using test::TestResponse;
+using test::Item;
+using test::feedTarget;
+using test::rss;
 
 namespace {
 
@@ -32,43 +36,6 @@ namespace {
 const QString kAllProjects =
     u"SELECT guid, title, link, description, DateCreate, Budget, Cy FROM projects ORDER BY id"_s;
 const QString kLinkCount = u"SELECT count(*) FROM project_cat"_s;
-
-/// One feed item; the members are the elements' XML content.
-struct Item
-{
-    QByteArray guid;
-    QByteArray title = "Проект";
-    QByteArray category = "Программирование";
-    QByteArray pubDate = "Wed, 11 Dec 2019 16:40:00 GMT";
-    QByteArray description = "Описание";
-
-    QByteArray xml() const
-    {
-        return "<item><title>" + title + "</title><link>https://freelance.example/p/" + guid +
-               "</link><description>" + description + "</description><guid>" + guid + "</guid><category>" +
-               category + "</category><pubDate>" + pubDate + "</pubDate></item>\n";
-    }
-};
-
-QByteArray rss(const QByteArray& items)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss "
-           "version=\"2.0\">\n<channel>\n<title>Проекты</title>\n" +
-           items + "</channel>\n</rss>\n";
-}
-
-QByteArray rss(const QList<Item>& items)
-{
-    QByteArray xml;
-    for (const Item& item : items)
-        xml += item.xml();
-    return rss(xml);
-}
-
-QString feedTarget(int cat, int subcat)
-{
-    return u"/rss/all.xml?subcategory=%1&category=%2"_s.arg(subcat).arg(cat);
-}
 
 QByteArray readFixture(const QString& name)
 {

@@ -105,6 +105,7 @@ private slots:
                                  connection.open(store::sql::kConnectionDescription, empty.path()));
         QVERIFY(!connection.isOpen());
         QVERIFY(!QFile::exists(empty.filePath(u"db.mdb"_s)));
+        QCOMPARE(QDir(empty.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
 
     void openingAFileThatIsNoDatabaseFails()

@@ -10,6 +10,7 @@
 #include "store/StoreError.h"
 #include "ui/ErrorReport.h"
 #include "ui/main/CategoryListModel.h"
+#include "ui/main/FilterBar.h"
 #include "ui/main/GridView.h"
 #include "ui/main/ImageBtn.h"
 #include "ui/main/ProjectDetails.h"
@@ -232,9 +233,8 @@ void TfMain::buildRibbon()
             [this] { guarded(this, [this] { btnAutoUpdateClick(); }); });
 
     m_filterGroup = dxRibbon1->addGroup(kGroupFilter);
-    m_filterBar = new QWidget;
-    m_filterBar->setObjectName(QStringLiteral("filterBarPlaceholder"));
-    m_filterBar->setMinimumWidth(300);
+    m_filterBar = new FilterBar(m_state);
+    m_filterBar->setObjectName(QStringLiteral("filterBar"));
     m_filterGroup->addWidget(m_filterBar);
 
     RibbonGroup* tools = dxRibbon1->addGroup(kGroupTools);
@@ -395,6 +395,7 @@ void TfMain::loadSettings()
     applyPanelWidth();
 
     m_state.setSavedFilter(settings::loadSavedFilter(ini));
+    m_filterBar->showSavedFilter();
     updateNewVersionNotice();
 }
 
@@ -482,16 +483,6 @@ int TfMain::panelProjectInfoWidth() const
 }
 
 // ---- Ribbon, dialogs and tray ----------------------------------------------------------------
-
-void TfMain::setFilterBar(QWidget* bar)
-{
-    if (!bar)
-        return;
-    m_filterGroup->removeWidget(m_filterBar);
-    delete m_filterBar;
-    m_filterBar = bar;
-    m_filterGroup->addWidget(bar);
-}
 
 void TfMain::setDialogs(QDialog* settings, QDialog* about, QDialog* newVersion)
 {

@@ -28,6 +28,7 @@ class UpdateThread;
 namespace kestrova::ui {
 
 class CategoryListModel;
+class FilterBar;
 class ProjectDetails;
 class ProjectGrid;
 class ProjectListModel;
@@ -74,9 +75,6 @@ public:
     harvest::SharedState& sharedState() { return m_state; }
     harvest::UpdateThread* updateThread() const { return m_thUpdate.get(); }
 
-    /// Puts the filter bar into the ribbon group "Фильтр" (the window takes it over). The bar
-    /// takes the saved filter from sharedState(), which start-up has loaded.
-    void setFilterBar(QWidget* bar);
     /// The dialogs that "Настройки", "О программе" and "Подробнее..." show modally; null shows
     /// nothing. They stay the caller's.
     void setDialogs(QDialog* settings, QDialog* about, QDialog* newVersion);
@@ -131,6 +129,7 @@ public:
     QToolButton* updateButton() const { return btnUpdate; }
     QToolButton* autoUpdateButton() const { return btnAutoUpdate; }
     QWidget* newVersionEntry() const { return m_newVersionEntry; }
+    FilterBar* filterBar() const { return m_filterBar; }
     QSystemTrayIcon* trayIcon() const { return TrayIcon; }
     QMenu* trayMenu() const { return TrayMenu; }
     /// The width of the details panel as the settings save it.
@@ -191,7 +190,7 @@ private:
     QToolButton* btnAbout = nullptr;
     QToolButton* btnExit = nullptr;
     RibbonGroup* m_filterGroup = nullptr;
-    QWidget* m_filterBar = nullptr;
+    FilterBar* m_filterBar = nullptr;
     QWidget* m_newVersionEntry = nullptr;
     QLabel* dxBarStatic1 = nullptr;
     QToolButton* btnNewVersion = nullptr;

@@ -1,0 +1,45 @@
+#include "app/Program.h"
+
+#include "harvest/UpdateThread.h"
+#include "ui/main/uMain.h"
+#include "ui/settings/uSettings.h"
+#include "ui/version/uAbout.h"
+#include "ui/version/uNewVersion.h"
+
+#include <QCheckBox>
+
+namespace kestrova::app {
+
+Program::Program(ui::StartupOptions options)
+    : m_main(std::make_unique<ui::TfMain>(std::move(options)))
+{
+    ui::TfMain* main = m_main.get();
+    m_settings = std::make_unique<ui::TfSettings>(*main, main->sharedState(), main->iniFileName(),
+                                                  main->connection().database(), main);
+    ui::TfSettings* settings = m_settings.get();
+    main->setPeriodSource([settings] { return settings->period(); });
+    // The toggle has already changed: its state goes into the check box, so OK writes both keys
+    // and finds no change of its own to apply.
+    main->setAutoUpdateOkAction([main, settings] {
+        settings->cxAutoUpdate->setChecked(main->autoUpdateToggleDown());
+        settings->btnOkClick();
+    });
+
+    m_about = std::make_unique<ui::TfAbout>(main);
+
+    m_newVersion = std::make_unique<ui::TfNewVersion>(main->sharedState().versionNotice(), main);
+    QObject::connect(main->updateThread(), &harvest::UpdateThread::versionNoticeStored, m_newVersion.get(),
+                     &ui::TfNewVersion::showNotice);
+
+    main->setDialogs(settings, m_about.get(), m_newVersion.get());
+}
+
+Program::~Program()
+{
+    m_newVersion.reset();
+    m_about.reset();
+    m_settings.reset(); // writes "AutoUpdate" through OK
+    m_main.reset();     // writes the rest, stops and waits for a run in progress
+}
+
+} // namespace kestrova::app

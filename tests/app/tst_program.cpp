@@ -1,0 +1,207 @@
+// The program's windows wired together: what the main window, the filter bar, the settings
+// dialog, the new-version dialog and the update run do to each other.
+
+#include "app/Program.h"
+#include "harvest/UpdateThread.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsKeys.h"
+#include "store/Connection.h"
+#include "store/Query.h"
+#include "store/Sql.h"
+#include "tests/support/HttpsTestServer.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestFeeds.h"
+#include "ui/main/FilterBar.h"
+#include "ui/main/NumberEdit.h"
+#include "ui/main/ProjectListModel.h"
+#include "ui/main/uMain.h"
+#include "ui/settings/TickSlider.h"
+#include "ui/settings/uSettings.h"
+#include "ui/version/uNewVersion.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace kestrova;
+using namespace Qt::StringLiterals;
+using test::HttpsTestServer;
+using test::Item;
+using test::TestResponse;
+
+class TestProgram : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    HttpsTestServer m_exchange{HttpsTestServer::Mode::Https};
+    HttpsTestServer m_versions{HttpsTestServer::Mode::Http};
+
+    QString iniPath() const { return m_dir->filePath(u"Kestrova.ini"_s); }
+
+    std::unique_ptr<app::Program> start()
+    {
+        ui::StartupOptions options;
+        options.programDir = m_dir->path();
+        options.currentDir = m_dir->path();
+        options.trayAvailable = [] {
+            return true;
+        };
+        return std::make_unique<app::Program>(options);
+    }
+
+    QStringList storedGuids()
+    {
+        store::Connection connection;
+        connection.openFile(m_dir->filePath(u"db.mdb"_s));
+        QSqlQuery query = store::exec(connection.database(), u"SELECT guid FROM projects ORDER BY guid"_s);
+        QStringList guids;
+        while (query.next())
+            guids << query.value(0).toString();
+        return guids;
+    }
+
+    static void runUpdate(ui::TfMain& main)
+    {
+        QSignalSpy finished(main.updateThread(), &harvest::UpdateThread::runFinished);
+        main.btnUpdateClick();
+        QVERIFY(finished.wait(20000));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_exchange.listen());
+        QVERIFY(m_versions.listen());
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        test::makeDatabase(m_dir->path());
+        settings::IniFile ini(iniPath());
+        settings::write(ini, settings::keys::kExchangeHost, m_exchange.host());
+        settings::write(ini, settings::keys::kVersionHost, m_versions.host());
+        settings::write(ini, settings::keys::kCaFile, HttpsTestServer::caFile());
+        settings::write(ini, settings::keys::kTimeout, 2);
+        settings::write(ini, settings::keys::kLastUpdate, QDate::currentDate()); // no version check
+
+        store::Connection connection;
+        connection.openFile(m_dir->filePath(u"db.mdb"_s));
+        QSqlQuery insert = store::prepare(connection.database(), store::sql::kInsertSubscription);
+        insert.bindValue(u":subcat"_s, 1);
+        insert.bindValue(u":cat"_s, 1);
+        insert.bindValue(u":name"_s, u"Разработка сайтов • Веб-программирование"_s);
+        store::exec(insert);
+        m_exchange.clearResponses();
+        m_versions.clearResponses();
+    }
+
+    void startUpPlacesTheStoredValues()
+    {
+        settings::IniFile ini(iniPath());
+        settings::saveMainWindow(ini, settings::SavedFilter{100, 0, u"Руб"_s, u"php"_s, false},
+                                 QDate::currentDate(),
+                                 settings::WindowPlacement{false, 10, 20, 900, 600, 300});
+        settings::saveAutoUpdate(ini, {10, true});
+
+        const auto program = start();
+        ui::FilterBar* bar = program->fMain().filterBar();
+        QCOMPARE(bar->eBudgetBegin->value(), std::optional<double>(100));
+        QCOMPARE(bar->cbCy->currentText(), u"Руб"_s);
+        QCOMPARE(bar->eKeywords->text(), u"php"_s);
+        QVERIFY(!bar->chZeroCost->isChecked());
+        QVERIFY(!bar->dxBarButton2->isEnabled());
+
+        QCOMPARE(program->fSettings().period(), 10);
+        QCOMPARE(program->fMain().period(), 10);
+        QVERIFY(program->fMain().autoUpdateToggleDown());
+        QVERIFY(program->fMain().autoUpdateTimerEnabled());
+    }
+
+    void theToggleWritesAutoUpdateThroughTheSettingsDialog()
+    {
+        settings::IniFile ini(iniPath());
+        settings::saveAutoUpdate(ini, {10, true});
+        const auto program = start();
+        program->fSettings().cxUpdateMinutes->setValue(20); // moved, dialog left by its close box
+
+        program->fMain().autoUpdateButton()->click();
+        QVERIFY(!program->fMain().autoUpdateToggleDown());
+        QVERIFY(!program->fSettings().cxAutoUpdate->isChecked());
+        QCOMPARE(program->fMain().statusText(), u"Автообновление: отключено"_s);
+        QCOMPARE(ini.readInteger(u"AutoUpdate"_s, u"Period"_s, 0), 20);
+        QCOMPARE(ini.readBool(u"AutoUpdate"_s, u"Active"_s, true), false);
+    }
+
+    void aSavedFilterReachesTheNextRunWhileTheListsStay()
+    {
+        m_exchange.setResponse(test::feedTarget(1, 1),
+                               TestResponse::ok(test::rss({Item{"cheap", "Сайт (Бюджет: 500 руб.)"},
+                                                           Item{"dear", "Портал (Бюджет: 5000 руб.)"}})));
+        const auto program = start();
+        ui::TfMain& main = program->fMain();
+        ui::FilterBar* bar = main.filterBar();
+        bar->eBudgetBegin->setValue(1000);
+        bar->cbCy->setCurrentText(u"Руб"_s);
+        bar->dxBarButton2Click();
+        QVERIFY(!bar->dxBarButton2->isEnabled());
+        QCOMPARE(main.sharedState().savedFilter().budgetBegin, 1000);
+
+        runUpdate(main);
+        QCOMPARE(storedGuids(), QStringList{u"dear"_s});
+        QCOMPARE(main.recentList()->rowCount(), 0); // until the first tick after the run
+        QVERIFY(main.updateButton()->isEnabled());
+        QVERIFY(main.autoUpdateTimerEnabled());
+        main.TimerAutoUpdateTimer();
+        QCOMPARE(main.archiveList()->rowCount() + main.recentList()->rowCount(), 1);
+    }
+
+    void theDailyCheckShowsTheNotice()
+    {
+        settings::IniFile ini(iniPath());
+        settings::write(ini, settings::keys::kLastUpdate, QDate(2012, 10, 1));
+        m_versions.setResponse(u"/kestrova/update.php?ver=1.3.2"_s,
+                               TestResponse::ok("<update><Version>1.4</Version><Text>Быстрее\nНадёжнее</Text>"
+                                                "<Path>https://kestrova.example/get</Path></update>"));
+        const auto program = start();
+        QVERIFY(program->fMain().newVersionEntry()->isHidden());
+
+        runUpdate(program->fMain());
+        QVERIFY(!program->fMain().newVersionEntry()->isHidden());
+        ui::TfNewVersion& dialog = program->fNewVersion();
+        QCOMPARE(dialog.cxLabel1->text(), u"            Kestrova v.1.4"_s);
+        QCOMPARE(dialog.Memo1->toPlainText(), u"Быстрее\nНадёжнее"_s);
+        QCOMPARE(dialog.cxHyperLinkEdit1->text(), u"https://kestrova.example/get"_s);
+        QCOMPARE(ini.readString(u"NewVersion"_s, u"Text"_s, QString()), u"Быстрее\\rНадёжнее"_s);
+    }
+
+    void theEndWritesTheSettingsDialogsKeysAndTheWindows()
+    {
+        {
+            const auto program = start();
+            program->fSettings().cxUpdateMinutes->setValue(25);
+            program->fSettings().cxAutoUpdate->setChecked(false); // not confirmed: the end confirms it
+            ui::FilterBar* bar = program->fMain().filterBar();
+            bar->eKeywords->setText(u"не сохранено"_s); // edited, never saved
+            program->fMain().btnExitClick();
+        }
+        const settings::IniFile ini(iniPath());
+        QCOMPARE(ini.readInteger(u"AutoUpdate"_s, u"Period"_s, 0), 25);
+        QCOMPARE(ini.readBool(u"AutoUpdate"_s, u"Active"_s, true), false);
+        QCOMPARE(ini.readString(u"Filter"_s, u"Keywords"_s, u"missing"_s), QString());
+        QCOMPARE(ini.readInteger(u"WindowPos"_s, u"PanelProjectInfo"_s, 0), 355);
+    }
+};
+
+QTEST_MAIN(TestProgram)
+#include "tst_program.moc"
