@@ -4,7 +4,7 @@
 // time and the memory to open both lists, to move through them, to refresh them after a run,
 // and the time of a whole start-up of the main window, compaction included.
 //
-//   kestrova-bench-lists [PROJECTS]
+//   build/bench/lists [PROJECTS]
 
 #include "store/Compaction.h"
 #include "store/Connection.h"

@@ -37,23 +37,20 @@ QString cleanFeedText(QString text)
         } kEntities[] = {{QLatin1StringView("&lt;"), u'<'},
                          {QLatin1StringView("&gt;"), u'>'},
                          {QLatin1StringView("&#039;"), u'\''}};
+        const QStringView source(text);
         QString cleaned;
         cleaned.reserve(text.size());
-        for (qsizetype at = 0; at < text.size();) {
-            bool replaced = false;
-            if (text[at] == u'&') {
-                for (const auto& [entity, character] : kEntities) {
-                    if (matchesAt(text, at, entity)) {
-                        cleaned += character;
-                        at += entity.size();
-                        replaced = true;
-                        break;
-                    }
+        qsizetype from = 0; // the start of what is still to be copied
+        for (qsizetype at = source.indexOf(u'&'); at >= 0; at = source.indexOf(u'&', at + 1)) {
+            for (const auto& [entity, character] : kEntities) {
+                if (matchesAt(source, at, entity)) {
+                    cleaned.append(source.sliced(from, at - from)).append(character);
+                    from = at + entity.size();
+                    break;
                 }
             }
-            if (!replaced)
-                cleaned += text[at++];
         }
+        cleaned.append(source.sliced(from));
         text = std::move(cleaned);
     }
     text.replace(u'"', u'\'');

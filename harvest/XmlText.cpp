@@ -6,24 +6,33 @@ namespace {
 
 void appendEscaped(QString& out, QStringView text, bool attribute)
 {
-    for (const QChar c : text) {
-        switch (c.unicode()) {
+    qsizetype from = 0; // the start of what is still to be copied as it is
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        QLatin1StringView escaped;
+        switch (text[at].unicode()) {
         case u'&':
-            out += QStringLiteral("&amp;");
+            escaped = QLatin1StringView("&amp;");
             break;
         case u'<':
-            out += QStringLiteral("&lt;");
+            escaped = QLatin1StringView("&lt;");
             break;
         case u'>':
-            out += attribute ? QStringLiteral(">") : QStringLiteral("&gt;");
+            if (!attribute)
+                escaped = QLatin1StringView("&gt;");
             break;
         case u'"':
-            out += attribute ? QStringLiteral("&quot;") : QStringLiteral("\"");
+            if (attribute)
+                escaped = QLatin1StringView("&quot;");
             break;
         default:
-            out += c;
+            break;
+        }
+        if (!escaped.isNull()) {
+            out.append(text.sliced(from, at - from)).append(escaped);
+            from = at + 1;
         }
     }
+    out.append(text.sliced(from));
 }
 
 void appendStartTag(QString& out, const QXmlStreamReader& reader)
