@@ -16,12 +16,4 @@ namespace kestrova::harvest {
 /// the error that stopped it).
 std::optional<QString> readElementText(QXmlStreamReader& reader);
 
-/// The element whose start tag `reader` is at, serialised as markup with its own start and end
-/// tags ("<category>A<br/>B</category>"; an empty element as "<x/>"). Leaves `reader` at the
-/// element's end tag (or at the error that stopped it).
-QString readElementMarkup(QXmlStreamReader& reader);
-
-/// Whether `text` holds only XML white space (space, tab, carriage return, line feed).
-bool isXmlBlank(QStringView text);
-
 } // namespace kestrova::harvest

@@ -5,7 +5,9 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTest>
+#include <QUrl>
 
 using namespace kestrova;
 using namespace Qt::StringLiterals;
@@ -160,6 +162,13 @@ private slots:
         QTest::newRow("not XML") << QByteArray("Service unavailable") << false << QStringList{};
         QTest::newRow("empty body") << QByteArray() << false << QStringList{};
         QTest::newRow("undeclared entity") << rss(item("a", "<x>&nbsp;</x>")) << false << QStringList{};
+        QTest::newRow("blanks written as character references are no node")
+            << QByteArray("<rss>&#32;&#10;<channel>" + item("a") + "</channel></rss>") << true
+            << QStringList{u"a"_s};
+        QTest::newRow("items in a default namespace")
+            << QByteArray("<rss><channel xmlns=\"urn:c\">" + item("a") + "</channel></rss>") << true
+            << QStringList{u"a"_s};
+        QTest::newRow("undeclared prefix") << rss(item("a") + "<p:x/>") << false << QStringList{};
         QByteArray deep = QByteArray("<x>").repeated(100000) + QByteArray("</x>").repeated(100000);
         QTest::newRow("hostile nesting is read in one pass")
             << rss(item("a", deep) + item("b")) << true << QStringList{u"a"_s, u"b"_s};
@@ -209,6 +218,25 @@ private slots:
             << title + "<category domain=\"d\"><![CDATA[A]]></category>" + rest << true << u"T"_s
             << u"<category domain=\"d\"><![CDATA[A]]></category>"_s;
         QTest::newRow("empty category") << title + "<category/>" + rest << true << u"T"_s << u"<category/>"_s;
+        QTest::newRow("text over lines and references is one node")
+            << "<title>a\r\nb &amp;\n&#x43;</title>" + category + rest << true << u"a\nb &\nC"_s
+            << u"<category>C</category>"_s;
+        QTest::newRow("CDATA over lines") << "<title><![CDATA[a\r\n<b>]]></title>" + category + rest << true
+                                          << u"a\n<b>"_s << u"<category>C</category>"_s;
+        QTest::newRow("category text escaped as markup")
+            << title + "<category>a &gt; b &lt; c &amp; d\n</category>" + rest << true << u"T"_s
+            << u"<category>a &gt; b &lt; c &amp; d\n</category>"_s;
+        QTest::newRow("category with namespaces and attributes")
+            << title +
+                   "<category xmlns:x='urn:x&amp;y' x:d='a\"&lt;b&gt;' e=\"1\"><x:br/><b xmlns='urn:b'/>"
+                   "</category>" +
+                   rest
+            << true << u"T"_s
+            << u"<category xmlns:x=\"urn:x&amp;y\" x:d=\"a&quot;&lt;b>\" e=\"1\"><x:br/><b xmlns=\"urn:b\"/>"
+               "</category>"_s;
+        QTest::newRow("category with comment, processing instruction and blank text")
+            << title + "<category>A\n <!-- c --> <?p  d ?>\n<![CDATA[ ]]></category>" + rest << true << u"T"_s
+            << u"<category>A\n <!-- c --><?p d ?><![CDATA[ ]]></category>"_s;
         QTest::newRow("element inside a title")
             << "<title>a <b>c</b></title>" + category + rest << false << QString() << QString();
         QTest::newRow("text and CDATA")
@@ -301,6 +329,108 @@ private slots:
             read << raw.title;
         }
         QCOMPARE(read, titles);
+    }
+
+    void documentType_data()
+    {
+        QTest::addColumn<QByteArray>("doctype");
+        QTest::addColumn<QByteArray>("title");
+        QTest::addColumn<bool>("wellFormed");
+        QTest::addColumn<QString>("read"); // empty: the title is not readable as text
+
+        const QByteArray file = QUrl::fromLocalFile(test::testData(u"feeds/feed-utf8.xml"_s)).toEncoded();
+        QTest::newRow("internal entity expanded") << QByteArray("<!DOCTYPE rss [<!ENTITY d \"Дизайн\">]>")
+                                                  << QByteArray("A &d; B") << true << u"A Дизайн B"_s;
+        QTest::newRow("entity of markup read as markup")
+            << QByteArray("<!DOCTYPE rss [<!ENTITY b \"<b>x</b>\">]>") << QByteArray("a &b;") << true
+            << QString();
+        QTest::newRow("undeclared entity with an external subset is a node")
+            << QByteArray("<!DOCTYPE rss PUBLIC \"-//N//DTD RSS 0.91//EN\" \"http://127.0.0.1:1/rss.dtd\">")
+            << QByteArray("a&nbsp;b") << true << QString();
+        QTest::newRow("external entity never loaded")
+            << QByteArray("<!DOCTYPE rss [<!ENTITY x SYSTEM \"" + file + "\">]>") << QByteArray("a&x;b")
+            << true << u"ab"_s;
+        QTest::newRow("undeclared entity in a standalone document")
+            << QByteArray("<?xml version=\"1.0\" standalone=\"yes\"?><!DOCTYPE rss SYSTEM \"rss.dtd\">")
+            << QByteArray("a&nbsp;b") << false << QString();
+        QByteArray laughs = "<!DOCTYPE rss [<!ENTITY l0 \"ha\">";
+        for (int level = 1; level <= 10; ++level)
+            laughs += "<!ENTITY l" + QByteArray::number(level) + " \"" +
+                      QByteArray("&l" + QByteArray::number(level - 1) + ";").repeated(10) + "\">";
+        QTest::newRow("entities that multiply") << laughs + "]>" << QByteArray("&l10;") << false << QString();
+    }
+
+    void documentType()
+    {
+        QFETCH(QByteArray, doctype);
+        QFETCH(QByteArray, title);
+        QFETCH(bool, wellFormed);
+        QFETCH(QString, read);
+
+        const harvest::FeedDocument document = harvest::readFeed(
+            doctype + "<rss><channel>" +
+            item("g").replace("<title>T g</title>", QByteArray("<title>" + title + "</title>")) +
+            "</channel></rss>");
+        QCOMPARE(document.wellFormed, wellFormed);
+        if (!wellFormed)
+            return;
+        QCOMPARE(document.items.size(), 1);
+        QCOMPARE(document.items.first().fault.isEmpty(), !read.isEmpty());
+        QCOMPARE(document.items.first().title, read);
+    }
+
+    void encodings_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("wellFormed");
+        QTest::addColumn<QString>("title"); // null: not compared
+
+        const QString text = u"<?xml version=\"1.0\" encoding=\"%1\"?><rss><channel><item><title>%2</title>"
+                             "<link>L</link><description>D</description><guid>g</guid><category>C</category>"
+                             "<pubDate>Wed, 11 Dec 2019 16:40:00 GMT</pubDate></item></channel></rss>"_s;
+        const auto encoded = [&](const char* declared, QStringConverter::Encoding encoding,
+                                 const QString& title) {
+            return QByteArray(QStringEncoder(encoding, QStringConverter::Flag::WriteBom)
+                                  .encode(text.arg(QString::fromLatin1(declared), title)));
+        };
+        const auto named = [&](const char* declared, const char* encoding, const QString& title) {
+            return QByteArray(
+                QStringEncoder(encoding).encode(text.arg(QString::fromLatin1(declared), title)));
+        };
+        QTest::newRow("UTF-16 with byte-order mark")
+            << encoded("UTF-16", QStringConverter::Utf16LE, u"Сайт"_s) << true << u"Сайт"_s;
+        QTest::newRow("UTF-16 big-endian with byte-order mark")
+            << encoded("UTF-16", QStringConverter::Utf16BE, u"Сайт"_s) << true << u"Сайт"_s;
+        QTest::newRow("UTF-8 with byte-order mark")
+            << encoded("UTF-8", QStringConverter::Utf8, u"Сайт"_s) << true << u"Сайт"_s;
+        QTest::newRow("ISO-8859-1") << named("ISO-8859-1", "ISO-8859-1", u"café"_s) << true << u"café"_s;
+        QTest::newRow("KOI8-R") << named("koi8-r", "KOI8-R", u"Сайт"_s) << true << u"Сайт"_s;
+        QTest::newRow("windows-1251 by another name")
+            << named("cp1251", "windows-1251", u"Сайт"_s) << true << u"Сайт"_s;
+        QTest::newRow("US-ASCII") << named("US-ASCII", "UTF-8", u"site"_s) << true << u"site"_s;
+        QTest::newRow("US-ASCII with bytes beyond it: replaced")
+            << named("US-ASCII", "UTF-8", u"Сайт"_s) << true << QString();
+        QTest::newRow("UTF-8 with a broken sequence")
+            << named("UTF-8", "UTF-8", u"Сайт"_s).replace("\xd0\xb0", "\xd0") << false << QString();
+        QTest::newRow("encoding nobody knows")
+            << named("x-unknown-8", "UTF-8", u"site"_s) << false << QString();
+    }
+
+    void encodings()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, wellFormed);
+        QFETCH(QString, title);
+
+        const harvest::FeedDocument document = harvest::readFeed(body);
+        QVERIFY2(document.wellFormed == wellFormed, qPrintable(document.error));
+        QCOMPARE(document.error.isEmpty(), wellFormed);
+        if (!wellFormed)
+            return;
+        QCOMPARE(document.items.size(), 1);
+        QVERIFY2(document.items.first().fault.isEmpty(), qPrintable(document.items.first().fault));
+        if (!title.isNull())
+            QCOMPARE(document.items.first().title, title);
     }
 };
 
