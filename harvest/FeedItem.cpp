@@ -3,27 +3,11 @@
 #include "harvest/BudgetFilter.h"
 #include "harvest/FeedDate.h"
 #include "harvest/HarvestError.h"
+#include "harvest/Text.h"
 
 namespace kestrova::harvest {
 
-namespace {
-
-/// Whether `text` holds `pattern` (ASCII, in small letters) at `at`, letter case ignored.
-bool matchesAt(QStringView text, qsizetype at, QLatin1StringView pattern)
-{
-    if (text.size() - at < pattern.size())
-        return false;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        char16_t c = text[at + i].unicode();
-        if (c >= u'A' && c <= u'Z')
-            c += u'a' - u'A';
-        if (c != char16_t(pattern[i].unicode()))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
+using namespace Qt::StringLiterals;
 
 QString cleanFeedText(QString text)
 {
@@ -43,7 +27,7 @@ QString cleanFeedText(QString text)
         qsizetype from = 0; // the start of what is still to be copied
         for (qsizetype at = source.indexOf(u'&'); at >= 0; at = source.indexOf(u'&', at + 1)) {
             for (const auto& [entity, character] : kEntities) {
-                if (matchesAt(source, at, entity)) {
+                if (matchesCaselessAt(source, at, entity)) {
                     cleaned.append(source.sliced(from, at - from)).append(character);
                     from = at + entity.size();
                     break;
@@ -59,11 +43,10 @@ QString cleanFeedText(QString text)
 
 QString cleanCategoryLine(QString markup)
 {
-    markup.remove(QStringLiteral("<category>"), Qt::CaseInsensitive);
-    markup.remove(QStringLiteral("</category>"), Qt::CaseInsensitive);
-    markup.replace(QStringLiteral("<br/>"), QStringLiteral(";"), Qt::CaseInsensitive);
-    markup.replace(QStringLiteral("<br />"), QStringLiteral(";"), Qt::CaseInsensitive);
-    return markup;
+    markup = replacedCaseless(markup, "<category>"_L1, {});
+    markup = replacedCaseless(markup, "</category>"_L1, {});
+    markup = replacedCaseless(markup, "<br/>"_L1, u";");
+    return replacedCaseless(markup, "<br />"_L1, u";");
 }
 
 FeedItem makeFeedItem(const RawFeedItem& raw)

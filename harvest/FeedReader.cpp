@@ -78,6 +78,9 @@ QualifiedName qualifiedName(const XML_Char* reported)
     return {rest.substr(localEnd + 1), rest.substr(0, localEnd)};
 }
 
+// The byte buffers below are emptied with resize(0), which keeps their capacity for the next
+// field: the reader allocates little more than the strings it hands out.
+
 std::string_view view(const QByteArray& bytes)
 {
     return {bytes.constData(), size_t(bytes.size())};
@@ -148,8 +151,8 @@ public:
     {
         m_nodes = 0;
         m_textOnly = true;
-        m_value.clear();
-        m_text.clear();
+        m_value.resize(0);
+        m_text.resize(0);
     }
 
     void text(std::string_view data) { append(m_text, data); }
@@ -158,7 +161,7 @@ public:
     {
         endText();
         ++m_nodes;
-        m_value.clear();
+        m_value.resize(0);
     }
 
     void cdata(std::string_view data) { append(m_value, data); }
@@ -186,7 +189,7 @@ private:
             ++m_nodes;
             std::swap(m_value, m_text);
         }
-        m_text.clear();
+        m_text.resize(0);
     }
 
     int m_nodes = 0;
@@ -204,8 +207,8 @@ public:
 
     void begin()
     {
-        m_out.clear();
-        m_text.clear();
+        m_out.resize(0);
+        m_text.resize(0);
         m_tagOpen = false;
     }
 
@@ -307,7 +310,7 @@ private:
             closeTag();
             appendEscaped(m_out, view(m_text), false);
         }
-        m_text.clear();
+        m_text.resize(0);
     }
 
     QByteArray m_out;

@@ -5,6 +5,8 @@
 #include "store/Query.h"
 #include "store/Sql.h"
 
+#include <array>
+
 namespace kestrova::harvest {
 
 namespace {
@@ -13,6 +15,33 @@ using namespace Qt::StringLiterals;
 
 /// DateCreate is local time as text, so that text order is time order.
 const QString kDateFormat = u"yyyy-MM-dd HH:mm:ss"_s;
+
+/// `time` in kDateFormat, written here: QDateTime::toString costs as much as the rest of the
+/// item's own work on this thread.
+QString dateText(const QDateTime& time)
+{
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    if (!date.isValid() || !clock.isValid() || date.year() < 1 || date.year() > 9999)
+        return time.toString(kDateFormat);
+    std::array<char16_t, 19> text{};
+    const auto put = [&](size_t at, int value, size_t digits) {
+        for (size_t i = digits; i-- > 0; value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, date.year(), 4);
+    text[4] = u'-';
+    put(5, date.month(), 2);
+    text[7] = u'-';
+    put(8, date.day(), 2);
+    text[10] = u' ';
+    put(11, clock.hour(), 2);
+    text[13] = u':';
+    put(14, clock.minute(), 2);
+    text[16] = u':';
+    put(17, clock.second(), 2);
+    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+}
 
 } // namespace
 
@@ -64,7 +93,7 @@ void ProjectWriter::commitAfterError() noexcept
 
 ProjectWriter::Result ProjectWriter::store(const FeedItem& item, int& newProjects)
 {
-    const QString dateCreate = item.DateCreate.toString(kDateFormat);
+    const QString dateCreate = dateText(item.DateCreate);
     m_selectStored.bindValue(u":guid"_s, item.GUID);
     store::exec(m_selectStored);
     if (m_selectStored.next()) {
