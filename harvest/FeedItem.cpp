@@ -5,39 +5,60 @@
 #include "harvest/HarvestError.h"
 #include "harvest/Text.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace kestrova::harvest {
 
 using namespace Qt::StringLiterals;
 
 QString cleanFeedText(QString text)
 {
-    // One pass does what replacing the three entities one after the other does: a replacement
-    // never makes a new "&". No other character folds to the patterns' letters.
-    if (text.contains(u'&')) {
-        static const struct
-        {
-            QLatin1StringView entity;
-            QChar character;
-        } kEntities[] = {{QLatin1StringView("&lt;"), u'<'},
-                         {QLatin1StringView("&gt;"), u'>'},
-                         {QLatin1StringView("&#039;"), u'\''}};
-        const QStringView source(text);
-        QString cleaned;
-        cleaned.reserve(text.size());
-        qsizetype from = 0; // the start of what is still to be copied
-        for (qsizetype at = source.indexOf(u'&'); at >= 0; at = source.indexOf(u'&', at + 1)) {
-            for (const auto& [entity, character] : kEntities) {
-                if (matchesCaselessAt(source, at, entity)) {
-                    cleaned.append(source.sliced(from, at - from)).append(character);
-                    from = at + entity.size();
-                    break;
-                }
+    // One pass does what the replacements one after the other do: a replacement never makes a
+    // new "&" or double quote and never lengthens the text, so the text is rewritten where it
+    // stands, the runs between the two characters moved as a whole. No other character folds
+    // to the entities' letters.
+    static const struct
+    {
+        QLatin1StringView entity;
+        QChar character;
+    } kEntities[] = {{"&lt;"_L1, u'<'}, {"&gt;"_L1, u'>'}, {"&#039;"_L1, u'\''}};
+    qsizetype ampersand = text.indexOf(u'&');
+    qsizetype quote = text.indexOf(u'"');
+    if (ampersand < 0 && quote < 0)
+        return text;
+    QChar* const data = text.data();
+    const QStringView source(data, text.size()); // read at and after `at`, written before it
+    qsizetype at = 0;
+    qsizetype to = 0; // where the next character of the result goes
+    for (;;) {
+        const qsizetype next = ampersand < 0 ? quote : quote < 0 ? ampersand : std::min(ampersand, quote);
+        const qsizetype run = (next < 0 ? source.size() : next) - at;
+        if (to != at)
+            std::memmove(data + to, data + at, size_t(run) * sizeof(QChar));
+        to += run;
+        at += run;
+        if (next < 0)
+            break;
+        if (next == quote) {
+            data[to++] = u'\'';
+            quote = source.indexOf(u'"', ++at);
+            continue;
+        }
+        QChar character = u'&';
+        qsizetype length = 1;
+        for (const auto& entity : kEntities) {
+            if (matchesCaselessAt(source, at, entity.entity)) {
+                character = entity.character;
+                length = entity.entity.size();
+                break;
             }
         }
-        cleaned.append(source.sliced(from));
-        text = std::move(cleaned);
+        data[to++] = character;
+        at += length;
+        ampersand = source.indexOf(u'&', at); // no entity holds a double quote: `quote` stays
     }
-    text.replace(u'"', u'\'');
+    text.truncate(to);
     return text;
 }
 

@@ -97,6 +97,10 @@ private slots:
         QTest::newRow("double quote becomes apostrophe") << u"say \"hi\""_s << u"say 'hi'"_s;
         QTest::newRow("nothing else decoded") << u"&amp; &quot; &nbsp;"_s << u"&amp; &quot; &nbsp;"_s;
         QTest::newRow("no second decoding") << u"&amp;lt;"_s << u"&amp;lt;"_s;
+        QTest::newRow("runs between quotes and entities")
+            << u"\"a\" &lt;b&gt;&gt; & c&#039;d&#039;\""_s << u"'a' <b>> & c'd''"_s;
+        QTest::newRow("entity cut at the end") << u"a \"b\" &lt"_s << u"a 'b' &lt"_s;
+        QTest::newRow("nothing to clean") << u"Сайт под ключ"_s << u"Сайт под ключ"_s;
     }
 
     void cleanFeedText()
