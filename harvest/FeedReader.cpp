@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <expat.h>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -330,7 +331,8 @@ public:
     {
         if (!m_parser)
             throw std::bad_alloc();
-        // External entities and the external DTD subset are never loaded (no handler for them).
+        // External entities and the external DTD subset are never loaded (there is no handler
+        // for them), and the parser's guard against entities that multiply stays on.
         XML_SetUserData(m_parser, this);
         XML_SetReturnNSTriplet(m_parser, XML_TRUE);
         XML_SetXmlDeclHandler(m_parser, onXmlDeclaration);

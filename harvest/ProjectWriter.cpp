@@ -16,8 +16,8 @@ using namespace Qt::StringLiterals;
 /// DateCreate is local time as text, so that text order is time order.
 const QString kDateFormat = u"yyyy-MM-dd HH:mm:ss"_s;
 
-/// `time` in kDateFormat, written here: QDateTime::toString costs as much as the rest of the
-/// item's own work on this thread.
+/// `time` in kDateFormat. Written here: QDateTime::toString goes through the locale's date
+/// formatter, several times the cost of the nineteen characters.
 QString dateText(const QDateTime& time)
 {
     const QDate date = time.date();
