@@ -70,7 +70,7 @@ void fill(const QString& path, int projects)
         insert.bindValue(QStringLiteral(":guid"),
                          QStringLiteral("https://freelance.example/projects/%1").arg(i));
         insert.bindValue(QStringLiteral(":DateCreate"),
-                         now.addSecs(-age).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                         now.addSecs(-age).toString(store::sql::kDateTimeFormat));
         insert.bindValue(QStringLiteral(":Budget"), budget);
         insert.bindValue(QStringLiteral(":Cy"),
                          budget ? QStringList{QStringLiteral("USD"), QStringLiteral("руб.")}[i % 2]

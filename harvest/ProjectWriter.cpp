@@ -13,17 +13,14 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-/// DateCreate is local time as text, so that text order is time order.
-const QString kDateFormat = u"yyyy-MM-dd HH:mm:ss"_s;
-
-/// `time` in kDateFormat. Written here: QDateTime::toString goes through the locale's date
+/// `time` in store::sql::kDateTimeFormat. Written here: QDateTime::toString goes through the locale's date
 /// formatter, several times the cost of the nineteen characters.
 QString dateText(const QDateTime& time)
 {
     const QDate date = time.date();
     const QTime clock = time.time();
     if (!date.isValid() || !clock.isValid() || date.year() < 1 || date.year() > 9999)
-        return time.toString(kDateFormat);
+        return time.toString(store::sql::kDateTimeFormat);
     std::array<char16_t, 19> text{};
     const auto put = [&](size_t at, int value, size_t digits) {
         for (size_t i = digits; i-- > 0; value /= 10)

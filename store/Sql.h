@@ -23,9 +23,9 @@ inline const QString kConnectionDescription = QStringLiteral(
 inline const QString kJournalModeWal = QStringLiteral("PRAGMA journal_mode = WAL");
 inline const QString kSynchronousNormal = QStringLiteral("PRAGMA synchronous = NORMAL");
 inline const QString kBusyTimeout = QStringLiteral("PRAGMA busy_timeout = 10000");
-inline const QString kTableNames = QStringLiteral(
-    "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-    "ORDER BY name");
+inline const QString kTableNames = QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', "
+                                                  "'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                                                  "ORDER BY name");
 
 // ---- Compaction ----------------------------------------------------------------------------
 
@@ -37,35 +37,47 @@ inline const QString kVacuumInto = QStringLiteral("VACUUM INTO :file");
 /// The guid column keeps a width of 255 characters. SQLite can't change a column in place, so
 /// the table definition carries the limit as a check, and a table without it is rebuilt.
 inline const QString kGuidWidthCheck = QStringLiteral("CHECK (length(guid) <= 255)");
-inline const QString kProjectsDefinition = QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'projects'");
-inline const QString kCreateProjectsWide = QStringLiteral(
-    "CREATE TABLE projects_wide (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, description TEXT, "
-    "guid TEXT CHECK (length(guid) <= 255), DateCreate TEXT, Budget INTEGER, Cy TEXT)");
-inline const QString kCopyIntoProjectsWide = QStringLiteral(
-    "INSERT INTO projects_wide (id, title, link, description, guid, DateCreate, Budget, Cy) "
-    "SELECT id, title, link, description, guid, DateCreate, Budget, Cy FROM projects");
+inline const QString kProjectsDefinition =
+    QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'projects'");
+inline const QString kCreateProjectsWide =
+    QStringLiteral("CREATE TABLE projects_wide (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, "
+                   "description TEXT, "
+                   "guid TEXT CHECK (length(guid) <= 255), DateCreate TEXT, Budget INTEGER, Cy TEXT)");
+inline const QString kCopyIntoProjectsWide =
+    QStringLiteral("INSERT INTO projects_wide (id, title, link, description, guid, DateCreate, Budget, Cy) "
+                   "SELECT id, title, link, description, guid, DateCreate, Budget, Cy FROM projects");
 inline const QString kDropProjects = QStringLiteral("DROP TABLE projects");
 inline const QString kRenameProjectsWide = QStringLiteral("ALTER TABLE projects_wide RENAME TO projects");
-inline const QString kCreateProjectsGuidIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS projects_guid ON projects (guid)");
-inline const QString kCreateProjectsDateIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS projects_date ON projects (DateCreate)");
+inline const QString kCreateProjectsGuidIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS projects_guid ON projects (guid)");
+inline const QString kCreateProjectsDateIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS projects_date ON projects (DateCreate)");
 
-inline const QString kSelectDbVersion = QStringLiteral("SELECT info_value FROM info WHERE info_name = 'DB_Version'");
+inline const QString kSelectDbVersion =
+    QStringLiteral("SELECT info_value FROM info WHERE info_name = 'DB_Version'");
 inline const QString kCreateInfo =
     QStringLiteral("CREATE TABLE info (info_name VARCHAR(20) NOT NULL, info_value VARCHAR(100) NOT NULL);");
 inline const QString kInsertDbVersion = QStringLiteral("INSERT INTO info VALUES('DB_Version', '1.3')");
 
 // ---- Project lists -------------------------------------------------------------------------
 
+/// DateCreate is stored as local time text in this form, so that text order is time order.
+inline const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
 /// The keys of the two lists, split at :since, the moment 48 hours before they are opened
 /// (local time text): a project exactly that old is recent. One of the orders below completes
 /// the statement; the date orders read the date index alone, so a list of 100,000 projects
 /// opens in milliseconds and its rows are read when they are shown.
-inline const QString kSelectRecentProjectIds = QStringLiteral("SELECT id FROM projects WHERE DateCreate >= :since");
-inline const QString kSelectArchivedProjectIds = QStringLiteral("SELECT id FROM projects WHERE DateCreate < :since");
+inline const QString kSelectRecentProjectIds =
+    QStringLiteral("SELECT id FROM projects WHERE DateCreate >= :since");
+inline const QString kSelectArchivedProjectIds =
+    QStringLiteral("SELECT id FROM projects WHERE DateCreate < :since");
 inline const QString kOrderByDateDesc = QStringLiteral(" ORDER BY DateCreate DESC, id DESC");
 inline const QString kOrderByDateAsc = QStringLiteral(" ORDER BY DateCreate ASC, id ASC");
-inline const QString kOrderByTitleAsc = QStringLiteral(" ORDER BY title COLLATE NOCASE ASC, DateCreate DESC, id DESC");
-inline const QString kOrderByTitleDesc = QStringLiteral(" ORDER BY title COLLATE NOCASE DESC, DateCreate DESC, id DESC");
+inline const QString kOrderByTitleAsc =
+    QStringLiteral(" ORDER BY title COLLATE NOCASE ASC, DateCreate DESC, id DESC");
+inline const QString kOrderByTitleDesc =
+    QStringLiteral(" ORDER BY title COLLATE NOCASE DESC, DateCreate DESC, id DESC");
 inline const QString kOrderByBudgetAsc =
     QStringLiteral(" ORDER BY ifnull(Budget, 0) ASC, ifnull(Cy, '') ASC, DateCreate DESC, id DESC");
 inline const QString kOrderByBudgetDesc =
@@ -77,7 +89,8 @@ inline const QString kSelectProjectRow = QStringLiteral(
     "FROM projects WHERE id = :id");
 
 /// The details of the project that became current in a list.
-inline const QString kSelectProjectDetails = QStringLiteral("SELECT link, description FROM projects WHERE id = :id");
+inline const QString kSelectProjectDetails =
+    QStringLiteral("SELECT link, description FROM projects WHERE id = :id");
 /// The description the user typed in the details panel, written when they leave the project.
 inline const QString kUpdateProjectDescription =
     QStringLiteral("UPDATE projects SET description = :description WHERE id = :id");
@@ -86,7 +99,8 @@ inline const QString kUpdateProjectDescription =
 /// when the link is to a subsection.
 inline const QString kSelectProjectCategories = QStringLiteral(
     "SELECT category.name || iif(category_1.subcat = 0, '', ' / ' || category_1.name) AS CatName "
-    "FROM project_cat INNER JOIN (category INNER JOIN category AS category_1 ON category.cat = category_1.cat) "
+    "FROM project_cat INNER JOIN (category INNER JOIN category AS category_1 ON category.cat = "
+    "category_1.cat) "
     "ON project_cat.category = category_1.id "
     "WHERE category.subcat = 0 AND project_cat.project = :id ORDER BY project_cat.id");
 
@@ -106,26 +120,17 @@ inline const QString kCheckpoint = QStringLiteral("PRAGMA wal_checkpoint(PASSIVE
 inline const QString kSelectStoredProject = QStringLiteral(
     "SELECT id, title, link, description, DateCreate, Budget, Cy FROM projects WHERE guid = :guid");
 inline const QString kSelectProjectByGuid = QStringLiteral("SELECT id FROM projects WHERE guid = :guid");
-inline const QString kInsertProject = QStringLiteral(
-    "INSERT INTO projects (title, link, description, guid, DateCreate, Budget, Cy) "
-    "VALUES (:title, :link, :description, :guid, :DateCreate, :Budget, :Cy)");
+inline const QString kInsertProject =
+    QStringLiteral("INSERT INTO projects (title, link, description, guid, DateCreate, Budget, Cy) "
+                   "VALUES (:title, :link, :description, :guid, :DateCreate, :Budget, :Cy)");
 inline const QString kUpdateProject = QStringLiteral(
     "UPDATE projects SET DateCreate = :DateCreate, title = :title, link = :link, description = :description, "
     "Budget = :Budget, Cy = :Cy WHERE guid = :guid");
 
 // ---- Category links ------------------------------------------------------------------------
 
-/// A category entry of one part: a section by its name.
-inline const QString kSelectSectionLink = QStringLiteral(
-    "SELECT category.id AS category_id, projects.id AS project_id FROM projects, category "
-    "WHERE category.subcat = 0 AND category.name = :name AND projects.guid = :guid");
-/// An entry "section / subsection": the row named :name2 among the rows of the section :name.
-inline const QString kSelectSubsectionLink = QStringLiteral(
-    "SELECT category.id AS category_id, projects.id AS project_id "
-    "FROM projects, category INNER JOIN category AS category_1 ON category.cat = category_1.cat "
-    "WHERE category_1.subcat = 0 AND category_1.name = :name AND category.name = :name2 AND projects.guid = :guid");
-/// The same lookups for the category alone, which a run makes once per name: the section
-/// :name, and the row :name2 among the rows of the section :name.
+/// A category entry by its names, which a run looks up once per name: a section (:name), or
+/// the row :name2 among the rows of the section :name (a subsection, "section / subsection").
 inline const QString kSelectSectionId =
     QStringLiteral("SELECT category.id FROM category WHERE category.subcat = 0 AND category.name = :name");
 inline const QString kSelectSubsectionId = QStringLiteral(
@@ -138,14 +143,17 @@ inline const QString kInsertLink =
 
 // ---- Subscriptions (settings dialog) -------------------------------------------------------
 
-inline const QString kSelectSections = QStringLiteral("SELECT cat, name FROM category WHERE subcat = 0 ORDER BY id");
+inline const QString kSelectSections =
+    QStringLiteral("SELECT cat, name FROM category WHERE subcat = 0 ORDER BY id");
 inline const QString kSelectSubsections =
     QStringLiteral("SELECT subcat, name FROM category WHERE cat = :cat AND subcat <> 0 ORDER BY id");
-inline const QString kSelectSubscription = QStringLiteral("SELECT * FROM setCat WHERE subcat = :subcat AND cat = :cat");
+inline const QString kSelectSubscription =
+    QStringLiteral("SELECT * FROM setCat WHERE subcat = :subcat AND cat = :cat");
 inline const QString kInsertSubscription =
     QStringLiteral("INSERT INTO setCat (subcat, cat, name) VALUES (:subcat, :cat, :name)");
 /// The subscriptions table opened whole, in its own order; rows are removed by their key.
-inline const QString kSelectSubscriptionTable = QStringLiteral("SELECT id, cat, subcat, name FROM setCat ORDER BY id");
+inline const QString kSelectSubscriptionTable =
+    QStringLiteral("SELECT id, cat, subcat, name FROM setCat ORDER BY id");
 inline const QString kDeleteSubscription = QStringLiteral("DELETE FROM setCat WHERE id = :id");
 
 } // namespace kestrova::store::sql

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kDateFormat = u"yyyy-MM-dd HH:mm:ss"_s;
+const QString kDateFormat = store::sql::kDateTimeFormat;
 
 int count(const QSqlDatabase& db, const QString& sql)
 {
@@ -294,23 +294,25 @@ private slots:
                  (QStringList{u"Разработка сайтов"_s, u"Разработка сайтов / Веб-программирование"_s}));
     }
 
-    void linkLookupsFindSectionsAndSubsections()
+    void categoryLookupsFindSectionsAndSubsections()
     {
-        insertProject(db(), u"p"_s, QDateTime::currentDateTime());
-        QSqlQuery section = store::prepare(db(), store::sql::kSelectSectionLink);
+        QSqlQuery section = store::prepare(db(), store::sql::kSelectSectionId);
         section.bindValue(u":name"_s, u"Программирование"_s);
-        section.bindValue(u":guid"_s, u"p"_s);
         store::exec(section);
         QVERIFY(section.next());
-        QCOMPARE(section.value(u"category_id"_s).toInt(), categoryId(db(), u"Программирование"_s));
+        QCOMPARE(section.value(0).toInt(), categoryId(db(), u"Программирование"_s));
 
-        QSqlQuery subsection = store::prepare(db(), store::sql::kSelectSubsectionLink);
+        QSqlQuery subsection = store::prepare(db(), store::sql::kSelectSubsectionId);
         subsection.bindValue(u":name"_s, u"Дизайн"_s);
         subsection.bindValue(u":name2"_s, u"Логотипы"_s);
-        subsection.bindValue(u":guid"_s, u"p"_s);
         store::exec(subsection);
         QVERIFY(subsection.next());
-        QCOMPARE(subsection.value(u"category_id"_s).toInt(), categoryId(db(), u"Логотипы"_s));
+        QCOMPARE(subsection.value(0).toInt(), categoryId(db(), u"Логотипы"_s));
+
+        // A subsection's name under another section finds nothing.
+        subsection.bindValue(u":name"_s, u"Программирование"_s);
+        store::exec(subsection);
+        QVERIFY(!subsection.next());
     }
 
     void subscriptionDuplicateTestComparesBothNumbers()

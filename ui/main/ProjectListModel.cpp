@@ -16,7 +16,6 @@ namespace {
 const QString kDateCaption = QStringLiteral("Дата публикации");
 const QString kTitleCaption = QStringLiteral("Заголовок");
 const QString kBudgetCaption = QStringLiteral("Бюджет");
-const QString kStoredDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 /// Rows kept read, and how many are read around a row that is shown and not yet read.
 constexpr int kCachedRows = 4000;
 constexpr int kFetchAround = 40;
@@ -71,7 +70,7 @@ void ProjectListModel::open(const QSqlDatabase& db, const QDateTime& now)
     m_ids.clear();
     m_open = false;
     m_db = db;
-    m_since = now.addDays(-2).toString(kStoredDateFormat);
+    m_since = now.addDays(-2).toString(store::sql::kDateTimeFormat);
     try {
         m_ids = readIds();
         m_open = true;

@@ -38,7 +38,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kDateFormat = u"yyyy-MM-dd HH:mm:ss"_s;
+const QString kDateFormat = store::sql::kDateTimeFormat;
 
 struct Box
 {
