@@ -1,6 +1,7 @@
 #include "ui/main/GridView.h"
 
 #include "ui/main/RowIndicatorHeader.h"
+#include "ui/main/Skin.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -16,9 +17,7 @@ constexpr int kRowHeight = 19;
 GridView::GridView(bool indicator, QWidget* parent)
     : QTableView(parent)
 {
-    QFont gridFont(QStringLiteral("Tahoma"));
-    gridFont.setPixelSize(12);
-    setFont(gridFont);
+    setFont(tahoma(12));
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

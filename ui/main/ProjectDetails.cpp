@@ -3,6 +3,7 @@
 #include "ui/main/CategoryListModel.h"
 #include "ui/main/GridView.h"
 #include "ui/main/LinkEdit.h"
+#include "ui/main/Skin.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,13 +19,6 @@ constexpr int kCategoriesHeight = 99;
 const QColor kBudgetGreen(96, 162, 43);
 const QString kNoBudget = QStringLiteral("0");
 
-QFont tahoma(int pixels, bool bold = false)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 } // namespace
 
 ProjectDetails::ProjectDetails(CategoryListModel* categories, QWidget* parent)

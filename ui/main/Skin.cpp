@@ -43,9 +43,15 @@ void applyDarkSkin(QApplication& app)
     palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(90, 90, 90));
     app.setPalette(palette);
 
+    app.setFont(tahoma(11));
+}
+
+QFont tahoma(int pixels, bool bold)
+{
     QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    app.setFont(font);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
 }
 
 } // namespace kestrova::ui

@@ -18,6 +18,7 @@
 #include "ui/main/ProjectListModel.h"
 #include "ui/main/Ribbon.h"
 #include "ui/main/RibbonGroup.h"
+#include "ui/main/Skin.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -93,14 +94,6 @@ const QString kPageStyle = QStringLiteral(
     "QTabBar::tab { min-width: 75px; padding: 4px 8px; }"
     "QTabBar::tab:selected { font-weight: bold; color: white;"
     " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(204,102,0), stop:1 palette(button)); }");
-
-QFont tahoma(int pixels, bool bold = false)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 /// "H:MM:SS" of a remaining time, fractions of a second dropped; nothing below zero.
 QString countdown(qint64 remainingMs)

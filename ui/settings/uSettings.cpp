@@ -8,6 +8,7 @@
 #include "store/StoreError.h"
 #include "ui/ErrorReport.h"
 #include "ui/main/AutoUpdateControls.h"
+#include "ui/main/Skin.h"
 #include "ui/settings/SubscriptionGrid.h"
 #include "ui/settings/SubscriptionModel.h"
 #include "ui/settings/TickSlider.h"
@@ -72,9 +73,7 @@ TfSettings::TfSettings(AutoUpdateControls& controls, harvest::SharedState& state
     , m_iniFileName(iniFileName)
     , m_connectionName(db.isValid() ? db.connectionName() : QString())
 {
-    QFont dialogFont(QStringLiteral("Tahoma"));
-    dialogFont.setPixelSize(kFontPixels);
-    setFont(dialogFont);
+    setFont(tahoma(kFontPixels));
     setWindowTitle(kCaption);
     setFixedSize(kClientSize);
 

@@ -1,5 +1,6 @@
 #include "ui/version/HeaderDialog.h"
 
+#include "ui/main/Skin.h"
 #include "ui/version/DialogIcons.h"
 
 #include <QLabel>
@@ -28,9 +29,7 @@ HeaderDialog::HeaderDialog(const QString& caption, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint)
 {
-    QFont dialogFont(QStringLiteral("Tahoma"));
-    dialogFont.setPixelSize(kFontPixels);
-    setFont(dialogFont);
+    setFont(tahoma(kFontPixels));
     setWindowTitle(caption);
     setFixedSize(kClientSize);
 
@@ -45,9 +44,7 @@ HeaderDialog::HeaderDialog(const QString& caption, QWidget* parent)
     header.setColor(QPalette::Window, kHeaderBackground);
     header.setColor(QPalette::WindowText, kHeaderText);
     cxLabel1->setPalette(header);
-    QFont headerFont = dialogFont;
-    headerFont.setPixelSize(kHeaderFontPixels);
-    cxLabel1->setFont(headerFont);
+    cxLabel1->setFont(tahoma(kHeaderFontPixels));
 
     cxImage1 = new QLabel(this);
     cxImage1->setPixmap(dialogPixmap(QStringLiteral("kestrova"), kPictureSize));
