@@ -13,6 +13,7 @@ CREATE TABLE category (
 
 -- One row per project of the exchange. DateCreate is local time as 'yyyy-MM-dd HH:mm:ss',
 -- so text order is time order. guid keeps the 255-character width of the original store.
+-- DescriptionEdited is 1 once the user has changed the description: runs then keep it.
 CREATE TABLE projects (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   title TEXT,
@@ -21,7 +22,8 @@ CREATE TABLE projects (
   guid TEXT CHECK (length(guid) <= 255),
   DateCreate TEXT,
   Budget INTEGER,
-  Cy TEXT
+  Cy TEXT,
+  DescriptionEdited INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX projects_guid ON projects (guid);
 CREATE INDEX projects_date ON projects (DateCreate);

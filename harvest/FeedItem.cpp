@@ -67,8 +67,48 @@ QString cleanCategoryLine(QString markup)
     markup = replacedCaseless(markup, "<category>"_L1, {});
     markup = replacedCaseless(markup, "</category>"_L1, {});
     markup = replacedCaseless(markup, "<br/>"_L1, u";");
-    return replacedCaseless(markup, "<br />"_L1, u";");
+    markup = replacedCaseless(markup, "<br />"_L1, u";");
+    // Some feeds wrap the entries in CDATA, where a break may be HTML's "<br>", or write the
+    // break as text, which the markup holds escaped.
+    if (markup.contains(u'&') || markup.contains(u'<')) {
+        markup = replacedCaseless(markup, "<![cdata["_L1, {});
+        markup = replacedCaseless(markup, "]]>"_L1, {});
+        for (const QLatin1StringView brk : {"<br>"_L1, "&lt;br/&gt;"_L1, "&lt;br /&gt;"_L1, "&lt;br&gt;"_L1})
+            markup = replacedCaseless(markup, brk, u";");
+    }
+    return markup;
 }
+
+namespace {
+
+/// The width of the guid column, in characters.
+constexpr qsizetype kMaxGuidLength = 255;
+
+qsizetype characterCount(QStringView text)
+{
+    qsizetype count = 0;
+    for (const QChar c : text)
+        count += !c.isLowSurrogate(); // a pair of surrogates is one character
+    return count;
+}
+
+/// The key a project is found again by: the guid, or, for an item without one, its link (as
+/// feed readers do). Throws HarvestError when there is neither, or when it is too long to be
+/// stored.
+QString projectKey(const RawFeedItem& raw)
+{
+    const bool noGuid = trimBlanks(raw.guid).isEmpty();
+    const QString& key = noGuid ? raw.link : raw.guid;
+    if (trimBlanks(key).isEmpty())
+        throw HarvestError(QString::fromUtf8("У элемента нет ни guid, ни ссылки"));
+    if (characterCount(key) > kMaxGuidLength)
+        throw HarvestError(QString::fromUtf8("%1 длиннее %2 символов")
+                               .arg(noGuid ? u"Ссылка"_s : u"guid"_s)
+                               .arg(kMaxGuidLength));
+    return key;
+}
+
+} // namespace
 
 FeedItem makeFeedItem(const RawFeedItem& raw)
 {
@@ -76,7 +116,7 @@ FeedItem makeFeedItem(const RawFeedItem& raw)
         throw HarvestError(raw.fault);
     FeedItem item;
     item.Link = raw.link;
-    item.GUID = raw.guid;
+    item.GUID = projectKey(raw);
     item.CategoryLine = cleanCategoryLine(raw.category);
     item.DateCreate = ParseFeedDate(raw.pubDate);
     item.Title = cleanFeedText(raw.title);

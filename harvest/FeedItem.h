@@ -13,7 +13,8 @@ struct FeedItem
     QString Title;        ///< cleaned, then cut before the budget marker
     QString Link;         ///< as the feed gives it
     QString Description;  ///< cleaned
-    QString GUID;         ///< as the feed gives it; the key a project is found again by
+    QString GUID;         ///< the key a project is found again by: as the feed gives it, or the link
+                          ///< of an item without one
     QString CategoryLine; ///< category entries separated by ";"
     QDateTime DateCreate; ///< local time
     qint32 Budget = 0;    ///< 0: the title states no budget
@@ -26,12 +27,13 @@ struct FeedItem
 QString cleanFeedText(QString text);
 
 /// The category markup as entries separated by ";": the element's own tags removed and every
-/// line break tag ("<br/>", "<br />") made a separator, letter case ignored.
+/// line break tag ("<br/>", "<br />") made a separator, letter case ignored; likewise breaks in
+/// CDATA sections and breaks written as escaped text ("&lt;br/&gt;").
 QString cleanCategoryLine(QString markup);
 
 /// A FeedItem from a raw item: the category line, the date, the cleaned texts, and the budget
-/// taken out of the title (ExtractBudget). Throws HarvestError when the item has a fault or its
-/// date can't be read.
+/// taken out of the title (ExtractBudget). Throws HarvestError when the item has a fault, its
+/// date can't be read, or it has neither guid nor link, or a key longer than 255 characters.
 FeedItem makeFeedItem(const RawFeedItem& raw);
 
 } // namespace kestrova::harvest

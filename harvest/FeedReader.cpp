@@ -611,7 +611,8 @@ private:
     {
         m_inItem = false;
         for (int field = 0; field < kFieldCount && m_item.fault.isEmpty(); ++field) {
-            if (!m_seen[field]) {
+            // An item without a guid is known by its link (FeedItem).
+            if (!m_seen[field] && field != kGuid) {
                 m_item.fault = QString::fromUtf8("В элементе item нет элемента \"%1\"")
                                    .arg(QLatin1StringView(kFieldNames[field]));
             }

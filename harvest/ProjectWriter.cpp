@@ -95,35 +95,37 @@ ProjectWriter::Result ProjectWriter::store(const FeedItem& item, int& newProject
     store::exec(m_selectStored);
     if (m_selectStored.next()) {
         const qint64 id = m_selectStored.value(0).toLongLong();
+        // A description the user has changed stays the user's: the feed's is no difference.
+        const bool userDescription = m_selectStored.value(7).toBool();
         const bool same = m_selectStored.value(1).toString() == item.Title &&
                           m_selectStored.value(2).toString() == item.Link &&
-                          m_selectStored.value(3).toString() == item.Description &&
+                          (userDescription || m_selectStored.value(3).toString() == item.Description) &&
                           m_selectStored.value(4).toString() == dateCreate &&
                           m_selectStored.value(5).toLongLong() == item.Budget &&
                           m_selectStored.value(6).toString() == item.Cy;
         m_selectStored.finish();
-        if (!same) {
-            m_update.bindValue(u":DateCreate"_s, dateCreate);
-            m_update.bindValue(u":title"_s, item.Title);
-            m_update.bindValue(u":link"_s, item.Link);
-            m_update.bindValue(u":description"_s, item.Description);
-            m_update.bindValue(u":Budget"_s, item.Budget);
-            m_update.bindValue(u":Cy"_s, item.Cy);
-            m_update.bindValue(u":guid"_s, item.GUID);
-            store::exec(m_update);
-        }
+        if (same)
+            return {Stored::Unchanged, id};
+        m_update.bindValue(u":DateCreate"_s, dateCreate);
+        m_update.bindValue(u":title"_s, store::boundText(item.Title));
+        m_update.bindValue(u":link"_s, store::boundText(item.Link));
+        m_update.bindValue(u":description"_s, store::boundText(item.Description));
+        m_update.bindValue(u":Budget"_s, item.Budget);
+        m_update.bindValue(u":Cy"_s, store::boundText(item.Cy));
+        m_update.bindValue(u":guid"_s, item.GUID);
+        store::exec(m_update);
         return {Stored::Updated, id};
     }
     m_selectStored.finish();
 
     ++newProjects;
-    m_insert.bindValue(u":title"_s, item.Title);
-    m_insert.bindValue(u":link"_s, item.Link);
-    m_insert.bindValue(u":description"_s, item.Description);
-    m_insert.bindValue(u":guid"_s, item.GUID);
+    m_insert.bindValue(u":title"_s, store::boundText(item.Title));
+    m_insert.bindValue(u":link"_s, store::boundText(item.Link));
+    m_insert.bindValue(u":description"_s, store::boundText(item.Description));
+    m_insert.bindValue(u":guid"_s, store::boundText(item.GUID));
     m_insert.bindValue(u":DateCreate"_s, dateCreate);
     m_insert.bindValue(u":Budget"_s, item.Budget);
-    m_insert.bindValue(u":Cy"_s, item.Cy);
+    m_insert.bindValue(u":Cy"_s, store::boundText(item.Cy));
     store::exec(m_insert);
     return {Stored::Inserted, m_insert.lastInsertId().toLongLong()};
 }
@@ -163,7 +165,7 @@ void ProjectWriter::LinkCategories(const Result& stored, const QString& category
         if (!category || linkedNow.contains(*category))
             continue; // names the category table doesn't hold, or a pair linked already
 
-        if (stored.stored == Stored::Updated) {
+        if (stored.stored != Stored::Inserted) {
             m_selectLink.bindValue(u":project"_s, stored.project);
             m_selectLink.bindValue(u":category"_s, *category);
             store::exec(m_selectLink);

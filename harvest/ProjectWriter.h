@@ -25,7 +25,8 @@ public:
     enum class Stored
     {
         Inserted,
-        Updated
+        Updated,
+        Unchanged ///< known, and its row holds the item's values already
     };
     struct Result
     {
@@ -45,7 +46,8 @@ public:
 
     /// Gives the project with the item's guid the item's values, or inserts it. `newProjects`
     /// grows before the INSERT runs, so a failed INSERT is counted too. A row that holds the
-    /// item's values already is left as it is.
+    /// item's values already is left as it is. A description the user has changed is kept.
+    /// Empty texts are stored as empty texts, never NULL.
     Result store(const FeedItem& item, int& newProjects);
 
     /// Links the project just stored to the categories that `categoryLine` names ("section" or

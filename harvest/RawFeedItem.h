@@ -7,7 +7,7 @@ namespace kestrova::harvest {
 /// One "item" of a feed as the document holds it: the texts of its first "title", "link",
 /// "description", "guid" and "pubDate" children and its first "category" child as markup.
 /// `fault` says why the item can't be used (an element missing or not readable as text);
-/// empty when all six were read.
+/// empty when all six were read. The guid alone may be missing: it is then empty.
 struct RawFeedItem
 {
     QString title;

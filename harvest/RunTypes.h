@@ -2,6 +2,7 @@
 
 // Plain values that cross from the update run's thread to whoever started the run.
 
+#include <QList>
 #include <QMetaType>
 #include <QString>
 
@@ -29,7 +30,8 @@ struct FeedReport
     int skipped = 0;      ///< items that couldn't be read (an element missing or unreadable, a bad date)
     int accepted = 0;     ///< items that passed the filter
     int inserted = 0;     ///< new projects
-    int updated = 0;      ///< known projects refreshed
+    int updated = 0;      ///< known projects whose row changed
+    int unchanged = 0;    ///< known projects whose row held the item's values already
 };
 
 /// The whole run, handed to the end-of-run duties.
@@ -43,8 +45,11 @@ struct RunSummary
     int accepted = 0;
     int inserted = 0;
     int updated = 0;
-    bool stopped = false; ///< a stop request ended it early
-    QString error;        ///< the error that ended it early, if any (dropped by the window)
+    int unchanged = 0;
+    int subscriptions = 0;         ///< subscriptions the run set out to read
+    QList<FeedReport> failedFeeds; ///< the feeds that could not be had, in subscription order
+    bool stopped = false;          ///< a stop request ended it early
+    QString error;                 ///< the error that ended it early, if any
 };
 
 } // namespace kestrova::harvest

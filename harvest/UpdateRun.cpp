@@ -113,6 +113,7 @@ void addUp(RunSummary& summary, const FeedReport& report)
     summary.accepted += report.accepted;
     summary.inserted += report.inserted;
     summary.updated += report.updated;
+    summary.unchanged += report.unchanged;
 }
 
 /// The feed's items into the database, in one transaction. A database error keeps what was
@@ -136,10 +137,17 @@ void storeFeed(const ParsedFeed& feed, ProjectWriter& writer, SharedState& state
             ++report.accepted;
             writer.begin();
             const ProjectWriter::Result stored = writer.store(*item, summary.newProjects);
-            if (stored.stored == ProjectWriter::Stored::Inserted)
+            switch (stored.stored) {
+            case ProjectWriter::Stored::Inserted:
                 ++report.inserted;
-            else
+                break;
+            case ProjectWriter::Stored::Updated:
                 ++report.updated;
+                break;
+            case ProjectWriter::Stored::Unchanged:
+                ++report.unchanged;
+                break;
+            }
             writer.LinkCategories(stored, item->CategoryLine);
         }
         writer.commit();
@@ -163,6 +171,7 @@ void harvest(const RunConfig& config, const settings::NetworkSettings& network, 
     connection.openFile(config.databasePath);
     const QSqlDatabase db = connection.database();
     const QList<Subscription> subscriptions = readSubscriptions(db);
+    summary.subscriptions = int(subscriptions.size());
     if (subscriptions.isEmpty())
         return;
     store::exec(db, store::sql::kNoAutoCheckpoint);
@@ -182,8 +191,9 @@ void harvest(const RunConfig& config, const settings::NetworkSettings& network, 
                 report.error = feed->error;
         }
         if (!feed || !feed->wellFormed) {
-            // A feed that can't be had is skipped silently; the next one follows.
+            // A feed that can't be had is skipped; the next one follows.
             ++summary.feedsFailed;
+            summary.failedFeeds.append(report);
         } else {
             report.fetched = true;
             ++summary.feedsRead;

@@ -39,4 +39,9 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql)
     return query;
 }
 
+QString boundText(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 } // namespace kestrova::store

@@ -15,4 +15,8 @@ void exec(QSqlQuery& query);
 /// Prepares and runs a statement that takes no values.
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql);
 
+/// `text` as a value to bind to a text column: an empty text is stored as empty text, never
+/// as NULL (a null QString binds as NULL).
+QString boundText(const QString& text);
+
 } // namespace kestrova::store

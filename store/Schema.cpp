@@ -6,6 +6,8 @@
 
 #include <QSqlError>
 
+#include <initializer_list>
+
 namespace kestrova::store {
 
 namespace {
@@ -14,6 +16,40 @@ QString squeezed(QString text)
 {
     text.remove(u' ');
     return text.toLower();
+}
+
+/// Runs `statements` in one transaction: all or nothing.
+void execAll(const QSqlDatabase& db, std::initializer_list<const QString*> statements)
+{
+    QSqlDatabase connection = db;
+    if (!connection.transaction())
+        throw StoreError(connection.lastError().text());
+    try {
+        for (const QString* statement : statements)
+            exec(db, *statement);
+        if (!connection.commit())
+            throw StoreError(connection.lastError().text());
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+}
+
+QStringList projectsColumns(const QSqlDatabase& db)
+{
+    QStringList names;
+    QSqlQuery query = exec(db, sql::kProjectsColumns);
+    while (query.next())
+        names << query.value(0).toString();
+    return names;
+}
+
+/// Columns that files of earlier versions lack, added with their defaults so that every
+/// statement keeps its meaning.
+void addMissingColumns(const QSqlDatabase& db)
+{
+    if (!projectsColumns(db).contains(sql::kDescriptionEditedColumn, Qt::CaseInsensitive))
+        execAll(db, {&sql::kAddDescriptionEdited, &sql::kProjectTextsNotNull});
 }
 
 /// Rebuilds projects with the guid check when its definition lacks it; the rows keep their
@@ -26,21 +62,8 @@ void ensureGuidWidth(const QSqlDatabase& db)
     if (squeezed(definition.value(0).toString()).contains(squeezed(sql::kGuidWidthCheck)))
         return;
     definition.finish();
-
-    QSqlDatabase connection = db;
-    if (!connection.transaction())
-        throw StoreError(connection.lastError().text());
-    try {
-        for (const QString* statement : {&sql::kCreateProjectsWide, &sql::kCopyIntoProjectsWide, &sql::kDropProjects,
-                                         &sql::kRenameProjectsWide, &sql::kCreateProjectsGuidIndex,
-                                         &sql::kCreateProjectsDateIndex})
-            exec(db, *statement);
-        if (!connection.commit())
-            throw StoreError(connection.lastError().text());
-    } catch (...) {
-        connection.rollback();
-        throw;
-    }
+    execAll(db, {&sql::kCreateProjectsWide, &sql::kCopyIntoProjectsWide, &sql::kDropProjects,
+                 &sql::kRenameProjectsWide, &sql::kCreateProjectsGuidIndex, &sql::kCreateProjectsDateIndex});
 }
 
 } // namespace
@@ -56,6 +79,7 @@ QStringList tableNames(const QSqlDatabase& db)
 
 QString upgradeSchema(const QSqlDatabase& db)
 {
+    addMissingColumns(db);
     ensureGuidWidth(db);
 
     QString version;

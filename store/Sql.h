@@ -39,19 +39,34 @@ inline const QString kVacuumInto = QStringLiteral("VACUUM INTO :file");
 inline const QString kGuidWidthCheck = QStringLiteral("CHECK (length(guid) <= 255)");
 inline const QString kProjectsDefinition =
     QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'projects'");
+/// The rebuilt table has every column the upgrade adds, so it runs after them.
 inline const QString kCreateProjectsWide =
     QStringLiteral("CREATE TABLE projects_wide (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, "
-                   "description TEXT, "
-                   "guid TEXT CHECK (length(guid) <= 255), DateCreate TEXT, Budget INTEGER, Cy TEXT)");
-inline const QString kCopyIntoProjectsWide =
-    QStringLiteral("INSERT INTO projects_wide (id, title, link, description, guid, DateCreate, Budget, Cy) "
-                   "SELECT id, title, link, description, guid, DateCreate, Budget, Cy FROM projects");
+                   "description TEXT, guid TEXT CHECK (length(guid) <= 255), DateCreate TEXT, Budget INTEGER, "
+                   "Cy TEXT, DescriptionEdited INTEGER NOT NULL DEFAULT 0)");
+inline const QString kCopyIntoProjectsWide = QStringLiteral(
+    "INSERT INTO projects_wide (id, title, link, description, guid, DateCreate, Budget, Cy, DescriptionEdited) "
+    "SELECT id, title, link, description, guid, DateCreate, Budget, Cy, DescriptionEdited FROM projects");
 inline const QString kDropProjects = QStringLiteral("DROP TABLE projects");
 inline const QString kRenameProjectsWide = QStringLiteral("ALTER TABLE projects_wide RENAME TO projects");
 inline const QString kCreateProjectsGuidIndex =
     QStringLiteral("CREATE INDEX IF NOT EXISTS projects_guid ON projects (guid)");
 inline const QString kCreateProjectsDateIndex =
     QStringLiteral("CREATE INDEX IF NOT EXISTS projects_date ON projects (DateCreate)");
+
+/// The names of the columns of projects, to tell which columns an older file lacks.
+inline const QString kProjectsColumns = QStringLiteral("SELECT name FROM pragma_table_info('projects')");
+
+/// Whether the user has changed the project's description: a run then keeps the user's text.
+inline const QString kDescriptionEditedColumn = QStringLiteral("DescriptionEdited");
+inline const QString kAddDescriptionEdited =
+    QStringLiteral("ALTER TABLE projects ADD COLUMN DescriptionEdited INTEGER NOT NULL DEFAULT 0");
+/// Files of before the column could hold NULL where a text was empty (a project without budget
+/// had a NULL currency); they get empty texts once, together with the column.
+inline const QString kProjectTextsNotNull = QStringLiteral(
+    "UPDATE projects SET title = ifnull(title, ''), link = ifnull(link, ''), description = ifnull(description, "
+    "''), guid = ifnull(guid, ''), Cy = ifnull(Cy, '') "
+    "WHERE title IS NULL OR link IS NULL OR description IS NULL OR guid IS NULL OR Cy IS NULL");
 
 inline const QString kSelectDbVersion =
     QStringLiteral("SELECT info_value FROM info WHERE info_name = 'DB_Version'");
@@ -92,8 +107,9 @@ inline const QString kSelectProjectRow = QStringLiteral(
 inline const QString kSelectProjectDetails =
     QStringLiteral("SELECT link, description FROM projects WHERE id = :id");
 /// The description the user typed in the details panel, written when they leave the project.
+/// From then on runs keep it.
 inline const QString kUpdateProjectDescription =
-    QStringLiteral("UPDATE projects SET description = :description WHERE id = :id");
+    QStringLiteral("UPDATE projects SET description = :description, DescriptionEdited = 1 WHERE id = :id");
 
 /// The categories of one project: the section's name, and " / " with the subsection's name
 /// when the link is to a subsection.
@@ -118,13 +134,16 @@ inline const QString kNoAutoCheckpoint = QStringLiteral("PRAGMA wal_autocheckpoi
 inline const QString kCheckpoint = QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)");
 /// A project's stored values, so that an item seen again unchanged isn't written again.
 inline const QString kSelectStoredProject = QStringLiteral(
-    "SELECT id, title, link, description, DateCreate, Budget, Cy FROM projects WHERE guid = :guid");
+    "SELECT id, title, link, description, DateCreate, Budget, Cy, DescriptionEdited FROM projects "
+    "WHERE guid = :guid");
 inline const QString kSelectProjectByGuid = QStringLiteral("SELECT id FROM projects WHERE guid = :guid");
 inline const QString kInsertProject =
     QStringLiteral("INSERT INTO projects (title, link, description, guid, DateCreate, Budget, Cy) "
                    "VALUES (:title, :link, :description, :guid, :DateCreate, :Budget, :Cy)");
+/// A description the user has changed keeps the user's text; the other columns follow the feed.
 inline const QString kUpdateProject = QStringLiteral(
-    "UPDATE projects SET DateCreate = :DateCreate, title = :title, link = :link, description = :description, "
+    "UPDATE projects SET DateCreate = :DateCreate, title = :title, link = :link, "
+    "description = CASE WHEN DescriptionEdited THEN description ELSE :description END, "
     "Budget = :Budget, Cy = :Cy WHERE guid = :guid");
 
 // ---- Category links ------------------------------------------------------------------------

@@ -22,12 +22,16 @@ namespace {
 
 using namespace kestrova;
 
+/// What scripts learn from the exit status. A stop by a signal exits with 128 + its number
+/// (130 for SIGINT, 143 for SIGTERM), as a shell reports a process the signal ended.
 enum ExitCode
 {
-    kDone = 0,
-    kNoDatabase = 1,
-    kUsage = 2,
-    kEndedEarly = 3
+    kDone = 0,        ///< every subscription's feed was read
+    kNoDatabase = 1,  ///< the database can't be opened
+    kUsage = 2,       ///< bad arguments
+    kEndedEarly = 3,  ///< a database error ended the run, or the settings couldn't be written
+    kFeedsFailed = 4, ///< the run went through, but some feeds could not be had
+    kSignalBase = 128
 };
 
 QString tr(const char* text)
@@ -36,29 +40,32 @@ QString tr(const char* text)
 }
 
 std::atomic<harvest::UpdateThread*> g_thread = nullptr;
+std::atomic_int g_stopSignal = 0;
 
 /// Ctrl+C asks the run to stop at its next feed or item; a second one ends the process.
-extern "C" void requestStop(int)
+extern "C" void requestStop(int signal)
 {
+    g_stopSignal = signal;
     if (harvest::UpdateThread* thread = g_thread.load())
         thread->requestStop();
 }
 
+QString feedName(const harvest::FeedReport& report)
+{
+    return QStringLiteral("%1 (%2/%3)").arg(report.name).arg(report.cat).arg(report.subcat);
+}
+
 QString feedLine(const harvest::FeedReport& report)
 {
-    QString line = QStringLiteral("[%1/%2] %3 (%4/%5): ")
-                       .arg(report.index)
-                       .arg(report.total)
-                       .arg(report.name)
-                       .arg(report.cat)
-                       .arg(report.subcat);
+    QString line = QStringLiteral("[%1/%2] %3: ").arg(report.index).arg(report.total).arg(feedName(report));
     if (!report.fetched)
         return line + tr("лента не получена: ") + report.error;
-    line += tr("элементов %1, принято %2, новых %3, обновлено %4")
+    line += tr("элементов %1, принято %2, новых %3, обновлено %4, без изменений %5")
                 .arg(report.items)
                 .arg(report.accepted)
                 .arg(report.inserted)
-                .arg(report.updated);
+                .arg(report.updated)
+                .arg(report.unchanged);
     if (report.skipped > 0)
         line += tr(", пропущено нечитаемых %1").arg(report.skipped);
     if (!report.error.isEmpty())
@@ -126,18 +133,23 @@ int main(int argc, char** argv)
     QObject::connect(
         &thread, &harvest::UpdateThread::runFinished, &app, [&](const harvest::RunSummary& summary) {
             out << tr("Лент прочитано: %1, не получено: %2. Элементов: %3, принято: %4, новых: %5, "
-                      "обновлено: %6.")
+                      "обновлено: %6, без изменений: %7.")
                        .arg(summary.feedsRead)
                        .arg(summary.feedsFailed)
                        .arg(summary.items)
                        .arg(summary.accepted)
                        .arg(summary.inserted)
                        .arg(summary.updated)
+                       .arg(summary.unchanged)
                 << Qt::endl;
             if (summary.skipped > 0)
                 out << tr("Пропущено нечитаемых элементов: %1.").arg(summary.skipped) << Qt::endl;
+            for (const harvest::FeedReport& failed : summary.failedFeeds)
+                out << tr("Не получена лента %1: %2").arg(feedName(failed), failed.error) << Qt::endl;
             if (summary.stopped)
                 out << tr("Обновление остановлено.") << Qt::endl;
+            if (!summary.failedFeeds.isEmpty())
+                exitCode = kFeedsFailed;
             if (!summary.error.isEmpty()) {
                 err << tr("kestrova-update: обновление прервано: %1").arg(summary.error) << Qt::endl;
                 exitCode = kEndedEarly;
@@ -149,6 +161,8 @@ int main(int argc, char** argv)
                 err << "kestrova-update: " << error.message() << Qt::endl;
                 exitCode = kEndedEarly;
             }
+            if (const int signal = g_stopSignal.load())
+                exitCode = kSignalBase + signal;
             QCoreApplication::exit(exitCode);
         });
 

@@ -6,6 +6,7 @@
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "store/Connection.h"
+#include "store/ProjectDetails.h"
 #include "store/Query.h"
 #include "store/Sql.h"
 #include "tests/support/HttpsTestServer.h"
@@ -356,6 +357,14 @@ private slots:
         QCOMPARE(rows[3][5], u"20000"_s);
         QCOMPARE(rows[4][1], u"Телеграм-бот для записи клиентов "_s);
         QCOMPARE(rows[4][6], u"Euro"_s);
+        // Empty texts are stored as empty texts: "IS NULL" finds none.
+        store::Connection connection;
+        connection.openFile(m_database);
+        QSqlQuery nulls = store::exec(connection.database(),
+                                      u"SELECT count(*) FROM projects WHERE title IS NULL OR link IS NULL OR "
+                                      "description IS NULL OR guid IS NULL OR Cy IS NULL"_s);
+        QVERIFY(nulls.next());
+        QCOMPARE(nulls.value(0).toInt(), 0);
         QCOMPARE(categoriesOf(u"https://freelance.example/projects/2001/"_s),
                  QStringList{u"Программирование / 1С-программирование"_s});
     }
@@ -396,6 +405,12 @@ private slots:
         QTest::newRow("a subsection name under another section")
             << QByteArray("Дизайн / Веб-программирование") << QStringList{};
         QTest::newRow("empty element") << QByteArray() << QStringList{};
+        QTest::newRow("CDATA")
+            << QByteArray("<![CDATA[Разработка сайтов / Веб-программирование<br />Программирование<br>Дизайн]]>")
+            << QStringList{u"Разработка сайтов / Веб-программирование"_s, u"Программирование"_s, u"Дизайн"_s};
+        QTest::newRow("separator as escaped text")
+            << QByteArray("Разработка сайтов / Веб-программирование&lt;br/&gt;Программирование&lt;BR /&gt;Дизайн")
+            << QStringList{u"Разработка сайтов / Веб-программирование"_s, u"Программирование"_s, u"Дизайн"_s};
     }
 
     void categoryLinks()
@@ -434,6 +449,57 @@ private slots:
                           date + "</item>");
         QTest::newRow("date that doesn't convert")
             << head + "<category>C</category><pubDate>2019-12-11T16:40:00Z</pubDate></item>";
+    }
+
+    void itemKeys_data()
+    {
+        QTest::addColumn<QByteArray>("item");
+        QTest::addColumn<QString>("stored"); // the key stored for it; empty: skipped as unreadable
+
+        const QByteArray rest = "<title>T</title><description>D</description><category>Дизайн</category>"
+                                "<pubDate>Wed, 11 Dec 2019 16:40:00 GMT</pubDate>";
+        const QByteArray link = "<link>https://freelance.example/p/k</link>";
+        QTest::newRow("guid of 255 characters")
+            << "<item>" + rest + link + "<guid>" + QByteArray(255, 'g') + "</guid></item>" << QString(255, u'g');
+        QTest::newRow("guid of 255 characters beyond the BMP")
+            << "<item>" + rest + link + "<guid>" + QString(255, u'g').replace(0, 1, u"𝔤"_s).toUtf8() +
+                   "</guid></item>"
+            << QString(255, u'g').replace(0, 1, u"𝔤"_s);
+        QTest::newRow("guid of 256 characters")
+            << "<item>" + rest + link + "<guid>" + QByteArray(256, 'g') + "</guid></item>" << QString();
+        QTest::newRow("no guid: the link") << "<item>" + rest + link + "</item>"
+                                           << u"https://freelance.example/p/k"_s;
+        QTest::newRow("empty guid: the link")
+            << "<item>" + rest + link + "<guid></guid></item>" << u"https://freelance.example/p/k"_s;
+        QTest::newRow("blank guid: the link")
+            << "<item>" + rest + link + "<guid>  </guid></item>" << u"https://freelance.example/p/k"_s;
+        QTest::newRow("neither guid nor link") << "<item>" + rest + "<link/><guid/></item>" << QString();
+        QTest::newRow("no guid, link of 256 characters")
+            << "<item>" + rest + "<link>" + QByteArray(256, 'l') + "</link></item>" << QString();
+    }
+
+    void itemKeys()
+    {
+        // An item whose key can't be stored is skipped; the rest of its feed and the later
+        // subscriptions are read. A key found once is found again: nothing is stored twice.
+        QFETCH(QByteArray, item);
+        QFETCH(QString, stored);
+        addSubscription(1, 1);
+        addSubscription(1, 2);
+        serveFeed(1, 1, rss(Item{"before"}.xml() + item + Item{"after"}.xml()));
+        serveFeed(1, 2, rss({Item{"later"}}));
+        QStringList expected{u"before"_s};
+        if (!stored.isEmpty())
+            expected << stored;
+        expected << u"after"_s << u"later"_s;
+        for (int again = 0; again < 2; ++again) {
+            const harvest::RunSummary summary = run();
+            QVERIFY2(summary.error.isEmpty(), qPrintable(summary.error));
+            QCOMPARE(summary.feedsRead, 2);
+            QCOMPARE(summary.skipped, stored.isEmpty() ? 1 : 0);
+            QCOMPARE(summary.newProjects, again ? 0 : int(expected.size()));
+            QCOMPARE(storedGuids(), expected);
+        }
     }
 
     void malformedItemSkipped()
@@ -497,10 +563,17 @@ private slots:
 
     void databaseErrorEndsRun()
     {
-        // A guid beyond the column's 255 characters makes the INSERT fail.
+        // The database refuses the INSERT of "d", as a full disk would.
         addSubscription(1, 1);
         addSubscription(1, 2);
-        serveFeed(1, 1, rss({Item{"a"}, Item{"b"}, Item{"c"}, Item{QByteArray(300, 'x')}, Item{"e"}}));
+        {
+            store::Connection connection;
+            connection.openFile(m_database);
+            store::exec(connection.database(), u"CREATE TRIGGER refuse_d BEFORE INSERT ON projects "
+                                               "WHEN NEW.guid = 'd' BEGIN SELECT RAISE(ABORT, "
+                                               "'database or disk is full'); END"_s);
+        }
+        serveFeed(1, 1, rss({Item{"a"}, Item{"b"}, Item{"c"}, Item{"d"}, Item{"e"}}));
         serveFeed(1, 2, rss({Item{"f"}}));
         settings::VersionNotice notice = m_state.versionNotice();
         notice.lastCheck = QDate::currentDate().addDays(-1);
@@ -510,7 +583,7 @@ private slots:
             TestResponse::ok("<update><Version>1.4</Version><Text>Новое</Text><Path>p</Path></update>"));
 
         const harvest::RunSummary summary = run();
-        QVERIFY(!summary.error.isEmpty());
+        QCOMPARE(summary.error, u"database or disk is full"_s);
         QCOMPARE(summary.newProjects, 4); // the failed INSERT was counted before it ran
         QCOMPARE(summary.inserted, 3);
         QCOMPARE(storedGuids(), (QStringList{u"a"_s, u"b"_s, u"c"_s})); // written before the error: kept
@@ -530,7 +603,7 @@ private slots:
     void waitsForAnotherWriter()
     {
         // The window's connection writes (a description the user typed) while a run stores: the
-        // run waits for it instead of failing on a stale snapshot.
+        // run waits for it instead of failing on a stale snapshot, and keeps the user's text.
         addSubscription(1, 1);
         Item known{"known"};
         serveFeed(1, 1, rss({known}));
@@ -558,7 +631,39 @@ private slots:
         const QList<QStringList> rows = projects();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0][1], u"Новый заголовок"_s);
-        QCOMPARE(rows[0][3], u"Описание"_s); // the item's description, written after the user's
+        QCOMPARE(rows[0][3], u"Заметка пользователя"_s);
+    }
+
+    void userDescriptionSurvivesRuns()
+    {
+        addSubscription(1, 1);
+        Item item{"noted"};
+        serveFeed(1, 1, rss({item, Item{"other"}}));
+        run();
+        {
+            store::Connection window;
+            window.openFile(m_database);
+            QSqlQuery ids = store::exec(window.database(), u"SELECT id FROM projects WHERE guid = 'noted'"_s);
+            QVERIFY(ids.next());
+            store::saveUserDescription(window.database(), ids.value(0).toLongLong(), u"Описание\nМоя заметка"_s);
+        }
+
+        // The feed changes the item: every column follows it but the user's description.
+        item.title = "Новый заголовок (Бюджет: 30 $)";
+        item.description = "Новое описание";
+        item.pubDate = "Thu, 12 Dec 2019 08:00:00 GMT";
+        Item other{"other"};
+        other.description = "Другое описание";
+        serveFeed(1, 1, rss({item, other}));
+        for (int again = 0; again < 2; ++again) {
+            const harvest::RunSummary summary = run();
+            QCOMPARE(summary.updated, again ? 0 : 2);
+            QCOMPARE(summary.unchanged, again ? 2 : 0);
+        }
+        const QList<QStringList> rows = projects();
+        QCOMPARE(rows[0], (QStringList{u"noted"_s, u"Новый заголовок "_s, u"https://freelance.example/p/noted"_s,
+                                       u"Описание\nМоя заметка"_s, u"2019-12-12 11:00:00"_s, u"30"_s, u"$"_s}));
+        QCOMPARE(rows[1][3], u"Другое описание"_s); // a description nobody touched follows the feed
     }
 
     void stopEndsRequestInFlight_data()

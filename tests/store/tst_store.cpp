@@ -1,4 +1,5 @@
 #include "store/Connection.h"
+#include "store/ProjectDetails.h"
 #include "store/Query.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
@@ -199,6 +200,76 @@ private slots:
                                  insertProject(db(), QString(256, u'g'), QDateTime::currentDateTime()));
         insertProject(db(), QString(255, u'g'), QDateTime::currentDateTime());
         QCOMPARE(count(db(), u"SELECT count(*) FROM projects"_s), 2);
+    }
+
+    void upgradeAddsTheDescriptionFlagKeepingRows_data()
+    {
+        QTest::addColumn<QString>("definition"); // of projects in an older file
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<int>("edited");
+
+        const QString columns = u"id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, description TEXT, "
+                                "DateCreate TEXT, Budget INTEGER, Cy TEXT"_s;
+        const QString row = u"INSERT INTO projects (title, link, description, guid, DateCreate, Budget, Cy) "
+                            "VALUES ('T', NULL, 'D', 'g', '2013-12-11 19:40:00', 0, NULL)"_s;
+        QTest::newRow("without the flag") << columns + u", guid TEXT CHECK (length(guid) <= 255)"_s << row << 0;
+        QTest::newRow("without the flag or the width") << columns + u", guid TEXT"_s << row << 0;
+        QTest::newRow("with the flag, without the width")
+            << columns + u", guid TEXT, DescriptionEdited INTEGER NOT NULL DEFAULT 0"_s
+            << u"INSERT INTO projects (title, link, description, guid, DateCreate, Budget, Cy, "
+               "DescriptionEdited) VALUES ('T', '', 'D', 'g', '2013-12-11 19:40:00', 0, '', 1)"_s
+            << 1;
+    }
+
+    void upgradeAddsTheDescriptionFlagKeepingRows()
+    {
+        QFETCH(QString, definition);
+        QFETCH(QString, row);
+        QFETCH(int, edited);
+        store::exec(db(), u"DROP TABLE projects"_s);
+        store::exec(db(), u"CREATE TABLE projects ("_s + definition + u')');
+        store::exec(db(), row);
+
+        for (int start = 0; start < 2; ++start) {
+            store::upgradeSchema(db());
+            QSqlQuery stored = store::exec(
+                db(), u"SELECT DescriptionEdited, link IS NULL, Cy IS NULL, link, Cy, description FROM projects"_s);
+            QVERIFY(stored.next());
+            QCOMPARE(stored.value(0).toInt(), edited);
+            QCOMPARE(stored.value(1).toBool(), false); // NULL texts of older files become empty texts
+            QCOMPARE(stored.value(2).toBool(), false);
+            QCOMPARE(stored.value(5).toString(), u"D"_s);
+        }
+        // The statements of a run keep their meaning on the upgraded table.
+        QSqlQuery update = store::prepare(db(), store::sql::kUpdateProject);
+        for (const auto& [name, value] : {std::pair{u":DateCreate"_s, QVariant(u"2013-12-12 10:00:00"_s)},
+                                          {u":title"_s, u"T2"_s}, {u":link"_s, u"L2"_s},
+                                          {u":description"_s, u"D2"_s}, {u":Budget"_s, 5}, {u":Cy"_s, u"$"_s},
+                                          {u":guid"_s, u"g"_s}})
+            update.bindValue(name, value);
+        store::exec(update);
+        QSqlQuery after = store::exec(db(), u"SELECT title, description FROM projects"_s);
+        QVERIFY(after.next());
+        QCOMPARE(after.value(0).toString(), u"T2"_s);
+        QCOMPARE(after.value(1).toString(), edited ? u"D"_s : u"D2"_s);
+        after.finish();
+        insertProject(db(), u"new"_s, QDateTime::currentDateTime());
+        QVERIFY_THROWS_EXCEPTION(store::StoreError, insertProject(db(), QString(256, u'g'), QDateTime()));
+    }
+
+    void userDescriptionIsWrittenWithItsFlag()
+    {
+        const qint64 id = insertProject(db(), u"p"_s, QDateTime::currentDateTime());
+        store::saveUserDescription(db(), id, QString()); // emptied by the user: empty, not NULL
+        QSqlQuery stored =
+            store::exec(db(), u"SELECT DescriptionEdited, description IS NULL, description FROM projects"_s);
+        QVERIFY(stored.next());
+        QCOMPARE(stored.value(0).toInt(), 1);
+        QCOMPARE(stored.value(1).toBool(), false);
+        stored.finish();
+        const store::ProjectDetails details = store::readProjectDetails(db(), id);
+        QCOMPARE(details.description, QString());
+        QCOMPARE(details.link, u"https://freelance.example/projects/p"_s);
     }
 
     void recentAndArchiveSplitAtFortyEightHours()

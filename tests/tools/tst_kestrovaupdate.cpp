@@ -17,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 using namespace kestrova;
 using namespace Qt::StringLiterals;
 using test::HttpsTestServer;
@@ -134,16 +137,17 @@ private slots:
                                                 "<Path>https://kestrova.example/1.4</Path></u>"));
 
         const Finished run = runTool({u"--dir"_s, dir.path()});
-        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.exitCode == 4, qPrintable(run.err)); // a feed could not be had
         const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines[0],
-                 u"[1/2] Веб-программирование (1/1): элементов 3, принято 2, новых 2, обновлено 0"_s);
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], u"[1/2] Веб-программирование (1/1): элементов 3, принято 2, новых 2, обновлено 0, "
+                           "без изменений 0"_s);
         QVERIFY2(lines[1].startsWith(u"[2/2] Сайт «под ключ» (1/2): лента не получена: "_s),
                  qPrintable(lines[1]));
         QCOMPARE(lines[2], u"Доступна новая версия: 1.4 https://kestrova.example/1.4"_s);
-        QCOMPARE(lines[3],
-                 u"Лент прочитано: 1, не получено: 1. Элементов: 3, принято: 2, новых: 2, обновлено: 0."_s);
+        QCOMPARE(lines[3], u"Лент прочитано: 1, не получено: 1. Элементов: 3, принято: 2, новых: 2, обновлено: 0, "
+                           "без изменений: 0."_s);
+        QCOMPARE(lines[4], u"Не получена лента Сайт «под ключ» (1/2): Ответ сервера: HTTP 500"_s);
 
         // Filled as the program would: the saved filter of the settings file applied.
         QCOMPARE(stored(database), (QStringList{u"a Сайт "_s, u"c Доработка сайта"_s}));
@@ -153,10 +157,12 @@ private slots:
         QCOMPARE(notice.text, u"Строка 1\r\nСтрока 2"_s);
         QCOMPARE(notice.lastCheck, QDate::currentDate());
 
-        // The same day again: the items are known, the version server isn't asked.
+        // The same day again, every feed read: the items are known and unchanged, the version
+        // server isn't asked.
+        m_server.setResponse(u"/rss/all.xml?subcategory=2&category=1"_s, TestResponse::ok(rss({})));
         const Finished again = runTool({u"--dir"_s, dir.path()});
         QCOMPARE(again.exitCode, 0);
-        QVERIFY(again.out.contains(u"новых 0, обновлено 2"_s));
+        QVERIFY2(again.out.contains(u"новых 0, обновлено 0, без изменений 2"_s), qPrintable(again.out));
         QCOMPARE(m_versions.requests().size(), 1);
     }
 
@@ -174,7 +180,7 @@ private slots:
         QTest::newRow("unknown option")
             << u"empty"_s << QStringList{u"--fast"_s} << 2 << u"kestrova-update [--dir"_s;
         QTest::newRow("run ended by a database error")
-            << u"long guid"_s << QStringList{u"--dir"_s} << 3 << u"обновление прервано"_s;
+            << u"refusing database"_s << QStringList{u"--dir"_s} << 3 << u"обновление прервано"_s;
     }
 
     void failures()
@@ -189,10 +195,12 @@ private slots:
             QFile file(dir.filePath(u"db.mdb"_s));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(4096, 'x'));
-        } else if (setup == u"long guid"_s) {
-            makeFolder(dir);
-            m_server.setResponse(u"/rss/all.xml"_s,
-                                 TestResponse::ok(rss(item(QByteArray(300, 'g'), "Сайт"))));
+        } else if (setup == u"refusing database"_s) {
+            store::Connection connection;
+            connection.openFile(makeFolder(dir));
+            store::exec(connection.database(), u"CREATE TRIGGER refuse BEFORE INSERT ON projects BEGIN "
+                                               "SELECT RAISE(ABORT, 'database or disk is full'); END"_s);
+            m_server.setResponse(u"/rss/all.xml"_s, TestResponse::ok(rss(item("g", "Сайт"))));
         }
         if (arguments.last() == u"--dir"_s)
             arguments << dir.path();
@@ -201,6 +209,37 @@ private slots:
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         if (exitCode == 1)
             QCOMPARE(m_server.requests().size(), 0);
+    }
+
+    void signalStopsTheRun_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("SIGINT") << int(SIGINT) << 130;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    }
+
+    void signalStopsTheRun()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, exitCode);
+        QTemporaryDir dir;
+        makeFolder(dir);
+        settings::IniFile ini(dir.filePath(u"Kestrova.ini"_s));
+        settings::write(ini, settings::keys::kTimeout, 60); // only the signal ends the request
+        TestResponse silent;
+        silent.neverAnswer = true;
+        m_server.setResponse(u"/rss/all.xml"_s, silent);
+
+        QProcess process;
+        QSignalSpy finished(&process, &QProcess::finished);
+        process.start(QStringLiteral(KESTROVA_UPDATE_EXE), {u"--dir"_s, dir.path()});
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size(), 1, 10000);
+        ::kill(pid_t(process.processId()), signal);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), exitCode);
+        QVERIFY(QString::fromUtf8(process.readAllStandardOutput()).contains(u"Обновление остановлено."_s));
     }
 };
 

@@ -1,29 +1,13 @@
 #include "ui/main/CategoryListModel.h"
 
-#include "store/Query.h"
-#include "store/Sql.h"
-
-#include <QSqlQuery>
-
 namespace kestrova::ui {
 
 namespace {
 const QString kCaption = QStringLiteral("Разделы:");
 } // namespace
 
-void CategoryListModel::open(const QSqlDatabase& db, qint64 id)
+void CategoryListModel::open(const QStringList& names)
 {
-    QStringList names;
-    try {
-        QSqlQuery query = store::prepare(db, store::sql::kSelectProjectCategories);
-        query.bindValue(QStringLiteral(":id"), id);
-        store::exec(query);
-        while (query.next())
-            names << query.value(0).toString();
-    } catch (...) {
-        close();
-        throw;
-    }
     beginResetModel();
     m_names = names;
     m_open = true;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QSqlDatabase>
 #include <QStringList>
 
 namespace kestrova::ui {
@@ -15,8 +14,8 @@ class CategoryListModel : public QAbstractTableModel
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    /// Reads the categories of project `id`. Throws StoreError, and the list is then empty.
-    void open(const QSqlDatabase& db, qint64 id);
+    /// Shows the categories of a project ("section" or "section / subsection").
+    void open(const QStringList& names);
     void close();
     bool isOpen() const { return m_open; }
     QStringList names() const { return m_names; }

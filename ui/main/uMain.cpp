@@ -4,7 +4,7 @@
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "store/Compaction.h"
-#include "store/Query.h"
+#include "store/ProjectDetails.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
@@ -32,7 +32,6 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabBar>
@@ -77,6 +76,13 @@ const QString kNewVersionHint = QStringLiteral("Подробнее");
 const QString kRecentPage = QStringLiteral("Недавние");
 const QString kArchivePage = QStringLiteral("Архив");
 const QString kTrayOpen = QStringLiteral("Открыть");
+/// What the end of a run reports when something could not be done.
+const QString kFeedsFailed = QStringLiteral("Не получено лент: %1 из %2 — %3: %4");
+const QString kFeedFailed = QStringLiteral("%1: %2");
+const QString kRunEnded = QStringLiteral("Обновление прервано: %1");
+
+/// A warm yellow that stays readable on the dark status bar.
+const QColor kWarningText(255, 204, 102);
 
 constexpr int kClientWidth = 1044;
 constexpr int kClientHeight = 642;
@@ -180,6 +186,16 @@ TfMain::TfMain(StartupOptions options, QWidget* parent)
     statusBar()->setObjectName(QStringLiteral("dxStatusBar1"));
     statusBar()->setFixedHeight(kStatusBarHeight);
     statusBar()->addWidget(m_statusPanel);
+    // What went wrong in the last run stays in view until a run goes through.
+    m_runProblems = new QLabel;
+    m_runProblems->setObjectName(QStringLiteral("runProblems"));
+    m_runProblems->setTextFormat(Qt::PlainText);
+    m_runProblems->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QPalette warning = m_runProblems->palette();
+    warning.setColor(QPalette::WindowText, kWarningText);
+    m_runProblems->setPalette(warning);
+    m_runProblems->hide();
+    statusBar()->addWidget(m_runProblems, 1);
 
     buildTray();
 
@@ -192,6 +208,10 @@ TfMain::TfMain(StartupOptions options, QWidget* parent)
             if (!m_quietDataChange)
                 guarded(this, [this] { dsProjectsDataChange(); });
         });
+    // The panel always shows the highlighted project of the page in view, so that a note typed
+    // after a switch lands on the project it is typed against.
+    connect(AdvPageControl1, &QTabWidget::currentChanged, this,
+            [this] { guarded(this, [this] { dsProjectsDataChange(); }); });
     connect(m_thUpdate.get(), &harvest::UpdateThread::runFinished, this, &TfMain::thUpdateRunFinished);
     connect(m_thUpdate.get(), &harvest::UpdateThread::versionNoticeStored, this,
             [this] { updateNewVersionNotice(); });
@@ -629,8 +649,36 @@ void TfMain::thUpdateRunFinished(const harvest::RunSummary& summary)
     setAutoUpdateTimerEnabled(true);
     m_state.setLastUpdateTime(m_options.clock());
     btnUpdate->setEnabled(true);
+    const QString problems = showRunProblems(summary);
+    QStringList balloon;
     if (summary.newProjects > 0)
-        showBalloon(kBalloonLoadedPrefix + QString::number(summary.newProjects) + kBalloonLoadedSuffix);
+        balloon << kBalloonLoadedPrefix + QString::number(summary.newProjects) + kBalloonLoadedSuffix;
+    if (!problems.isEmpty())
+        balloon << problems;
+    if (!balloon.isEmpty())
+        showBalloon(balloon.join(u'\n'));
+}
+
+QString TfMain::showRunProblems(const harvest::RunSummary& summary)
+{
+    QStringList problems;
+    QStringList details;
+    if (!summary.failedFeeds.isEmpty()) {
+        const harvest::FeedReport& first = summary.failedFeeds.first();
+        problems << kFeedsFailed.arg(summary.failedFeeds.size()).arg(summary.subscriptions).arg(first.name,
+                                                                                                first.error);
+        for (const harvest::FeedReport& failed : summary.failedFeeds)
+            details << kFeedFailed.arg(failed.name, failed.error);
+    }
+    if (!summary.error.isEmpty()) {
+        problems << kRunEnded.arg(summary.error);
+        details << problems.last();
+    }
+    const QString text = problems.join(u'\n');
+    m_runProblems->setText(problems.join(QStringLiteral("; ")));
+    m_runProblems->setToolTip(details.join(u'\n'));
+    m_runProblems->setVisible(!text.isEmpty());
+    return text;
 }
 
 void TfMain::TimerAutoUpdateTimer()
@@ -702,27 +750,17 @@ void TfMain::bindDetails(ProjectListModel* list, ProjectGrid* grid)
         return;
     }
     const ProjectRow row = *current;
-    QString link;
-    QString description;
-    QSqlQuery details = store::prepare(m_connection.database(), store::sql::kSelectProjectDetails);
-    details.bindValue(QStringLiteral(":id"), row.id);
-    store::exec(details);
-    if (details.next()) {
-        link = details.value(0).toString();
-        description = details.value(1).toString();
-    }
-    PanelProjectInfo->showProject(row.id, row.title, row.budget, link, description);
-    qProjectCat->open(m_connection.database(), row.id);
+    const store::ProjectDetails details = store::readProjectDetails(m_connection.database(), row.id);
+    PanelProjectInfo->showProject(row.id, row.title, row.budget, details.link, details.description);
+    qProjectCat->open(details.categories);
 }
 
 void TfMain::saveDescription()
 {
     if (!PanelProjectInfo->descriptionEdited() || PanelProjectInfo->projectId() < 0 || !m_connection.isOpen())
         return;
-    QSqlQuery update = store::prepare(m_connection.database(), store::sql::kUpdateProjectDescription);
-    update.bindValue(QStringLiteral(":description"), PanelProjectInfo->description());
-    update.bindValue(QStringLiteral(":id"), PanelProjectInfo->projectId());
-    store::exec(update);
+    store::saveUserDescription(m_connection.database(), PanelProjectInfo->projectId(),
+                               PanelProjectInfo->description());
     PanelProjectInfo->setDescriptionSaved();
 }
 

@@ -132,6 +132,8 @@ public:
     FilterBar* filterBar() const { return m_filterBar; }
     QSystemTrayIcon* trayIcon() const { return TrayIcon; }
     QMenu* trayMenu() const { return TrayMenu; }
+    /// The status bar's report of what went wrong in the last run; hidden when nothing did.
+    QLabel* runProblemsLabel() const { return m_runProblems; }
     /// The width of the details panel as the settings save it.
     int panelProjectInfoWidth() const;
 
@@ -156,6 +158,9 @@ private:
     bool canHide() const;
     void showBalloon(const QString& text);
     void thUpdateRunFinished(const harvest::RunSummary& summary);
+    /// Puts what went wrong in the run (feeds that could not be had, an error that ended it)
+    /// into the status bar, or clears it; returns the text for the balloon (empty when none).
+    QString showRunProblems(const harvest::RunSummary& summary);
     void reopenList(ProjectListModel* list, ProjectGrid* grid);
     void openList(ProjectListModel* list, ProjectGrid* grid);
     void bindDetails(ProjectListModel* list, ProjectGrid* grid);
@@ -200,6 +205,7 @@ private:
     QSplitter* Splitter1 = nullptr;
     ProjectDetails* PanelProjectInfo = nullptr;
     QLabel* m_statusPanel = nullptr;
+    QLabel* m_runProblems = nullptr;
     QSystemTrayIcon* TrayIcon = nullptr;
     QMenu* TrayMenu = nullptr;
 

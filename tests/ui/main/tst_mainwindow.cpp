@@ -5,7 +5,9 @@
 #include "store/Connection.h"
 #include "store/Query.h"
 #include "store/Sql.h"
+#include "tests/support/HttpsTestServer.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestFeeds.h"
 #include "ui/main/CategoryListModel.h"
 #include "ui/main/GridView.h"
 #include "ui/main/LinkEdit.h"
@@ -484,24 +486,104 @@ private slots:
         QCOMPARE(window->categoryList()->names(),
                  (QStringList{u"Разработка сайтов"_s, u"Разработка сайтов / Веб-программирование"_s}));
 
-        // Switching pages alone changes nothing, nor does clicking the archive's current row.
+        // The panel follows the highlighted project of the page in view.
         window->pageControl()->setCurrentIndex(1);
-        QVERIFY(shows(u"A"_s));
-        clickRow(window->archiveGrid(), 0);
         QCOMPARE(currentGuid(window, window->archiveGrid()), u"C"_s);
-        QVERIFY(shows(u"A"_s));
+        QVERIFY(shows(u"C"_s));
+        QCOMPARE(details->budgetLabel()->text(), u"300 USD"_s);
+        QCOMPARE(details->linkEdit()->text(), u"https://freelance.example/projects/C"_s);
+        QCOMPARE(window->categoryList()->rowCount(), 0);
 
         clickRow(window->archiveGrid(), 1);
         QVERIFY(shows(u"D"_s));
         QCOMPARE(details->budgetLabel()->text(), u"0 USD"_s);
         QVERIFY(!details->budgetLabel()->isHidden());
-        QCOMPARE(window->categoryList()->rowCount(), 0);
 
         window->pageControl()->setCurrentIndex(0);
-        QVERIFY(shows(u"D"_s));
+        QVERIFY(shows(u"A"_s));
+        QCOMPARE(window->categoryList()->rowCount(), 2);
         clickRow(window->recentGrid(), 1);
         QVERIFY(shows(u"B"_s));
         QVERIFY(details->budgetLabel()->isHidden());
+    }
+
+    void noteTypedBeforeAPageSwitchStaysWithItsProject()
+    {
+        addProject(u"R"_s, m_now.addSecs(-60));
+        addProject(u"A"_s, m_now.addDays(-3));
+        ui::TfMain* window = startShown();
+        QVERIFY(window);
+        QPlainTextEdit* memo = window->details()->descriptionMemo();
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::End);
+        typeText(memo, u" — позвонить"_s);
+
+        window->pageControl()->setCurrentIndex(1);
+        QCOMPARE(window->details()->titleLabel()->text(), u"Проект A"_s);
+        QCOMPARE(memo->toPlainText(), u"Описание A"_s);
+        QCOMPARE(storedDescription(u"R"_s), u"Описание R — позвонить"_s);
+        QCOMPARE(storedDescription(u"A"_s), u"Описание A"_s);
+
+        // A note typed now belongs to the archive's project.
+        memo->moveCursor(QTextCursor::End);
+        typeText(memo, u"!"_s);
+        window->pageControl()->setCurrentIndex(0);
+        QCOMPARE(memo->toPlainText(), u"Описание R — позвонить"_s);
+        QCOMPARE(storedDescription(u"A"_s), u"Описание A!"_s);
+    }
+
+    void noteSurvivesAnUpdateRun_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("recent") << 0;
+        QTest::newRow("archive") << 1;
+    }
+
+    void noteSurvivesAnUpdateRun()
+    {
+        // A real run against the HTTPS test server refreshes the project the user wrote a note in.
+        QFETCH(int, page);
+        test::HttpsTestServer server;
+        QVERIFY(server.listen());
+        settings::IniFile ini(iniPath());
+        settings::write(ini, settings::keys::kExchangeHost, server.host());
+        settings::write(ini, settings::keys::kCaFile, test::HttpsTestServer::caFile());
+        QSqlQuery subscribe = store::prepare(db(), store::sql::kInsertSubscription);
+        subscribe.bindValue(u":cat"_s, 1);
+        subscribe.bindValue(u":subcat"_s, 0);
+        subscribe.bindValue(u":name"_s, u"Разработка сайтов • Весь раздел"_s);
+        store::exec(subscribe);
+        const QDateTime published = page == 0 ? m_now.addSecs(-3600) : m_now.addDays(-5);
+        addProject(u"N"_s, published);
+        test::Item item{"N"};
+        item.title = "Новый заголовок";
+        item.description = "Описание от биржи";
+        item.pubDate = published.toUTC().toString(u"ddd, dd MMM yyyy HH:mm:ss 'GMT'"_s).toLatin1();
+        server.setResponse(test::feedTarget(1, 0), test::TestResponse::ok(test::rss({item})));
+
+        ui::TfMain* window = startShown();
+        QVERIFY(window);
+        window->pageControl()->setCurrentIndex(page);
+        QCOMPARE(window->details()->titleLabel()->text(), u"Проект N"_s);
+        QPlainTextEdit* memo = window->details()->descriptionMemo();
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::End);
+        typeText(memo, u" — моя заметка"_s);
+
+        window->btnUpdateClick();
+        QVERIFY(waitForRunEnd());
+        QCOMPARE(server.hits(test::feedTarget(1, 0)), 1);
+        window->TimerAutoUpdateTimer(); // the refresh after the run
+        QCOMPARE(window->details()->titleLabel()->text(), u"Новый заголовок"_s);
+        QCOMPARE(memo->toPlainText(), u"Описание N — моя заметка"_s);
+        QCOMPARE(storedDescription(u"N"_s), u"Описание N — моя заметка"_s);
+
+        // And at the next run too, when the note was written already.
+        window->btnUpdateClick();
+        QVERIFY(waitForRunEnd());
+        window->TimerAutoUpdateTimer();
+        QCOMPARE(storedDescription(u"N"_s), u"Описание N — моя заметка"_s);
+        QVERIFY(window->runProblemsLabel()->isHidden());
     }
 
     void budgetLabel_data()
@@ -798,30 +880,69 @@ private slots:
     void balloonAfterRun_data()
     {
         QTest::addColumn<int>("newProjects");
+        QTest::addColumn<QStringList>("failedFeeds"); // "name:error"
+        QTest::addColumn<QString>("runError");
         QTest::addColumn<QString>("balloon");
-        QTest::newRow("none") << 0 << QString();
-        QTest::newRow("one") << 1 << u"Загружено 1 новых проектов."_s;
-        QTest::newRow("many") << 25 << u"Загружено 25 новых проектов."_s;
+        QTest::addColumn<QString>("status"); // what the status bar says went wrong
+        QTest::addColumn<bool>("opensWindow");
+
+        QTest::newRow("none") << 0 << QStringList() << QString() << QString() << QString() << false;
+        QTest::newRow("one") << 1 << QStringList() << QString() << u"Загружено 1 новых проектов."_s
+                             << QString() << true;
+        QTest::newRow("many") << 25 << QStringList() << QString() << u"Загружено 25 новых проектов."_s
+                              << QString() << true;
+        const QString failed = u"Не получено лент: 2 из 3 — Дизайн • Логотипы: Ответ сервера: HTTP 404"_s;
+        QTest::newRow("feeds failed")
+            << 0 << QStringList{u"Дизайн • Логотипы:Ответ сервера: HTTP 404"_s, u"Тексты:Сервер не отвечает 30 с"_s}
+            << QString() << failed << failed << false;
+        QTest::newRow("new projects and a failed feed")
+            << 2 << QStringList{u"Дизайн • Логотипы:Ответ сервера: HTTP 404"_s, u"Тексты:Сервер не отвечает 30 с"_s}
+            << QString() << u"Загружено 2 новых проектов.\n"_s + failed << failed << true;
+        QTest::newRow("ended by a database error")
+            << 1 << QStringList() << u"database or disk is full"_s
+            << u"Загружено 1 новых проектов.\nОбновление прервано: database or disk is full"_s
+            << u"Обновление прервано: database or disk is full"_s << true;
     }
 
     void balloonAfterRun()
     {
         QFETCH(int, newProjects);
+        QFETCH(QStringList, failedFeeds);
+        QFETCH(QString, runError);
         QFETCH(QString, balloon);
+        QFETCH(QString, status);
+        QFETCH(bool, opensWindow);
         ui::TfMain* window = start();
         QSignalSpy balloons(window, &ui::TfMain::balloonShown);
         QVERIFY(!window->isVisible());
 
         harvest::RunSummary summary;
         summary.newProjects = newProjects;
+        summary.subscriptions = 3;
+        for (const QString& failed : failedFeeds) {
+            harvest::FeedReport report;
+            report.name = failed.section(u':', 0, 0);
+            report.error = failed.section(u':', 1);
+            summary.failedFeeds << report;
+        }
+        summary.error = runError;
         emit window->updateThread()->runFinished(summary);
 
         QCOMPARE(balloons.size(), balloon.isEmpty() ? 0 : 1);
         if (!balloon.isEmpty())
             QCOMPARE(balloons[0][0].toString(), balloon);
+        QCOMPARE(window->runProblemsLabel()->text(), status);
+        QCOMPARE(window->runProblemsLabel()->isHidden(), status.isEmpty());
+        if (!failedFeeds.isEmpty())
+            QCOMPARE(window->runProblemsLabel()->toolTip(),
+                     u"Дизайн • Логотипы: Ответ сервера: HTTP 404\nТексты: Сервер не отвечает 30 с"_s);
         // Clicking the balloon shows the window only when it reported new projects.
         window->TrayIconBalloonClick();
-        QCOMPARE(window->isVisible(), !balloon.isEmpty());
+        QCOMPARE(window->isVisible(), opensWindow);
+
+        // A run that goes through clears the report.
+        emit window->updateThread()->runFinished(harvest::RunSummary());
+        QVERIFY(window->runProblemsLabel()->isHidden());
     }
 
     void manualUpdateBalloonDoesNothingWhenClicked()
