@@ -40,12 +40,13 @@ inline const QString kGuidWidthCheck = QStringLiteral("CHECK (length(guid) <= 25
 inline const QString kProjectsDefinition =
     QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'projects'");
 /// The rebuilt table has every column the upgrade adds, so it runs after them.
-inline const QString kCreateProjectsWide =
-    QStringLiteral("CREATE TABLE projects_wide (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, "
-                   "description TEXT, guid TEXT CHECK (length(guid) <= 255), DateCreate TEXT, Budget INTEGER, "
-                   "Cy TEXT, DescriptionEdited INTEGER NOT NULL DEFAULT 0)");
+inline const QString kCreateProjectsWide = QStringLiteral(
+    "CREATE TABLE projects_wide (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, "
+    "description TEXT, guid TEXT CHECK (length(guid) <= 255), DateCreate TEXT, Budget INTEGER, "
+    "Cy TEXT, DescriptionEdited INTEGER NOT NULL DEFAULT 0)");
 inline const QString kCopyIntoProjectsWide = QStringLiteral(
-    "INSERT INTO projects_wide (id, title, link, description, guid, DateCreate, Budget, Cy, DescriptionEdited) "
+    "INSERT INTO projects_wide (id, title, link, description, guid, DateCreate, Budget, Cy, "
+    "DescriptionEdited) "
     "SELECT id, title, link, description, guid, DateCreate, Budget, Cy, DescriptionEdited FROM projects");
 inline const QString kDropProjects = QStringLiteral("DROP TABLE projects");
 inline const QString kRenameProjectsWide = QStringLiteral("ALTER TABLE projects_wide RENAME TO projects");
@@ -64,7 +65,8 @@ inline const QString kAddDescriptionEdited =
 /// Files of before the column could hold NULL where a text was empty (a project without budget
 /// had a NULL currency); they get empty texts once, together with the column.
 inline const QString kProjectTextsNotNull = QStringLiteral(
-    "UPDATE projects SET title = ifnull(title, ''), link = ifnull(link, ''), description = ifnull(description, "
+    "UPDATE projects SET title = ifnull(title, ''), link = ifnull(link, ''), description = "
+    "ifnull(description, "
     "''), guid = ifnull(guid, ''), Cy = ifnull(Cy, '') "
     "WHERE title IS NULL OR link IS NULL OR description IS NULL OR guid IS NULL OR Cy IS NULL");
 
@@ -141,10 +143,10 @@ inline const QString kInsertProject =
     QStringLiteral("INSERT INTO projects (title, link, description, guid, DateCreate, Budget, Cy) "
                    "VALUES (:title, :link, :description, :guid, :DateCreate, :Budget, :Cy)");
 /// A description the user has changed keeps the user's text; the other columns follow the feed.
-inline const QString kUpdateProject = QStringLiteral(
-    "UPDATE projects SET DateCreate = :DateCreate, title = :title, link = :link, "
-    "description = CASE WHEN DescriptionEdited THEN description ELSE :description END, "
-    "Budget = :Budget, Cy = :Cy WHERE guid = :guid");
+inline const QString kUpdateProject =
+    QStringLiteral("UPDATE projects SET DateCreate = :DateCreate, title = :title, link = :link, "
+                   "description = CASE WHEN DescriptionEdited THEN description ELSE :description END, "
+                   "Budget = :Budget, Cy = :Cy WHERE guid = :guid");
 
 // ---- Category links ------------------------------------------------------------------------
 

@@ -25,11 +25,11 @@
 
 using namespace kestrova;
 using namespace Qt::StringLiterals;
-using test::HttpsTestServer;
-using test::TestResponse;
-using test::Item;
 using test::feedTarget;
+using test::HttpsTestServer;
+using test::Item;
 using test::rss;
+using test::TestResponse;
 
 namespace {
 
@@ -406,10 +406,12 @@ private slots:
             << QByteArray("Дизайн / Веб-программирование") << QStringList{};
         QTest::newRow("empty element") << QByteArray() << QStringList{};
         QTest::newRow("CDATA")
-            << QByteArray("<![CDATA[Разработка сайтов / Веб-программирование<br />Программирование<br>Дизайн]]>")
+            << QByteArray(
+                   "<![CDATA[Разработка сайтов / Веб-программирование<br />Программирование<br>Дизайн]]>")
             << QStringList{u"Разработка сайтов / Веб-программирование"_s, u"Программирование"_s, u"Дизайн"_s};
         QTest::newRow("separator as escaped text")
-            << QByteArray("Разработка сайтов / Веб-программирование&lt;br/&gt;Программирование&lt;BR /&gt;Дизайн")
+            << QByteArray(
+                   "Разработка сайтов / Веб-программирование&lt;br/&gt;Программирование&lt;BR /&gt;Дизайн")
             << QStringList{u"Разработка сайтов / Веб-программирование"_s, u"Программирование"_s, u"Дизайн"_s};
     }
 
@@ -460,15 +462,16 @@ private slots:
                                 "<pubDate>Wed, 11 Dec 2019 16:40:00 GMT</pubDate>";
         const QByteArray link = "<link>https://freelance.example/p/k</link>";
         QTest::newRow("guid of 255 characters")
-            << "<item>" + rest + link + "<guid>" + QByteArray(255, 'g') + "</guid></item>" << QString(255, u'g');
+            << "<item>" + rest + link + "<guid>" + QByteArray(255, 'g') + "</guid></item>"
+            << QString(255, u'g');
         QTest::newRow("guid of 255 characters beyond the BMP")
             << "<item>" + rest + link + "<guid>" + QString(255, u'g').replace(0, 1, u"𝔤"_s).toUtf8() +
                    "</guid></item>"
             << QString(255, u'g').replace(0, 1, u"𝔤"_s);
         QTest::newRow("guid of 256 characters")
             << "<item>" + rest + link + "<guid>" + QByteArray(256, 'g') + "</guid></item>" << QString();
-        QTest::newRow("no guid: the link") << "<item>" + rest + link + "</item>"
-                                           << u"https://freelance.example/p/k"_s;
+        QTest::newRow("no guid: the link")
+            << "<item>" + rest + link + "</item>" << u"https://freelance.example/p/k"_s;
         QTest::newRow("empty guid: the link")
             << "<item>" + rest + link + "<guid></guid></item>" << u"https://freelance.example/p/k"_s;
         QTest::newRow("blank guid: the link")
@@ -645,7 +648,8 @@ private slots:
             window.openFile(m_database);
             QSqlQuery ids = store::exec(window.database(), u"SELECT id FROM projects WHERE guid = 'noted'"_s);
             QVERIFY(ids.next());
-            store::saveUserDescription(window.database(), ids.value(0).toLongLong(), u"Описание\nМоя заметка"_s);
+            store::saveUserDescription(window.database(), ids.value(0).toLongLong(),
+                                       u"Описание\nМоя заметка"_s);
         }
 
         // The feed changes the item: every column follows it but the user's description.
@@ -661,8 +665,9 @@ private slots:
             QCOMPARE(summary.unchanged, again ? 2 : 0);
         }
         const QList<QStringList> rows = projects();
-        QCOMPARE(rows[0], (QStringList{u"noted"_s, u"Новый заголовок "_s, u"https://freelance.example/p/noted"_s,
-                                       u"Описание\nМоя заметка"_s, u"2019-12-12 11:00:00"_s, u"30"_s, u"$"_s}));
+        QCOMPARE(rows[0],
+                 (QStringList{u"noted"_s, u"Новый заголовок "_s, u"https://freelance.example/p/noted"_s,
+                              u"Описание\nМоя заметка"_s, u"2019-12-12 11:00:00"_s, u"30"_s, u"$"_s}));
         QCOMPARE(rows[1][3], u"Другое описание"_s); // a description nobody touched follows the feed
     }
 

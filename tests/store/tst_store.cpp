@@ -208,11 +208,13 @@ private slots:
         QTest::addColumn<QString>("row");
         QTest::addColumn<int>("edited");
 
-        const QString columns = u"id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, description TEXT, "
-                                "DateCreate TEXT, Budget INTEGER, Cy TEXT"_s;
+        const QString columns =
+            u"id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, description TEXT, "
+            "DateCreate TEXT, Budget INTEGER, Cy TEXT"_s;
         const QString row = u"INSERT INTO projects (title, link, description, guid, DateCreate, Budget, Cy) "
                             "VALUES ('T', NULL, 'D', 'g', '2013-12-11 19:40:00', 0, NULL)"_s;
-        QTest::newRow("without the flag") << columns + u", guid TEXT CHECK (length(guid) <= 255)"_s << row << 0;
+        QTest::newRow("without the flag")
+            << columns + u", guid TEXT CHECK (length(guid) <= 255)"_s << row << 0;
         QTest::newRow("without the flag or the width") << columns + u", guid TEXT"_s << row << 0;
         QTest::newRow("with the flag, without the width")
             << columns + u", guid TEXT, DescriptionEdited INTEGER NOT NULL DEFAULT 0"_s
@@ -233,7 +235,8 @@ private slots:
         for (int start = 0; start < 2; ++start) {
             store::upgradeSchema(db());
             QSqlQuery stored = store::exec(
-                db(), u"SELECT DescriptionEdited, link IS NULL, Cy IS NULL, link, Cy, description FROM projects"_s);
+                db(),
+                u"SELECT DescriptionEdited, link IS NULL, Cy IS NULL, link, Cy, description FROM projects"_s);
             QVERIFY(stored.next());
             QCOMPARE(stored.value(0).toInt(), edited);
             QCOMPARE(stored.value(1).toBool(), false); // NULL texts of older files become empty texts
@@ -243,8 +246,11 @@ private slots:
         // The statements of a run keep their meaning on the upgraded table.
         QSqlQuery update = store::prepare(db(), store::sql::kUpdateProject);
         for (const auto& [name, value] : {std::pair{u":DateCreate"_s, QVariant(u"2013-12-12 10:00:00"_s)},
-                                          {u":title"_s, u"T2"_s}, {u":link"_s, u"L2"_s},
-                                          {u":description"_s, u"D2"_s}, {u":Budget"_s, 5}, {u":Cy"_s, u"$"_s},
+                                          {u":title"_s, u"T2"_s},
+                                          {u":link"_s, u"L2"_s},
+                                          {u":description"_s, u"D2"_s},
+                                          {u":Budget"_s, 5},
+                                          {u":Cy"_s, u"$"_s},
                                           {u":guid"_s, u"g"_s}})
             update.bindValue(name, value);
         store::exec(update);

@@ -145,8 +145,9 @@ private slots:
         QVERIFY2(lines[1].startsWith(u"[2/2] Сайт «под ключ» (1/2): лента не получена: "_s),
                  qPrintable(lines[1]));
         QCOMPARE(lines[2], u"Доступна новая версия: 1.4 https://kestrova.example/1.4"_s);
-        QCOMPARE(lines[3], u"Лент прочитано: 1, не получено: 1. Элементов: 3, принято: 2, новых: 2, обновлено: 0, "
-                           "без изменений: 0."_s);
+        QCOMPARE(lines[3],
+                 u"Лент прочитано: 1, не получено: 1. Элементов: 3, принято: 2, новых: 2, обновлено: 0, "
+                 "без изменений: 0."_s);
         QCOMPARE(lines[4], u"Не получена лента Сайт «под ключ» (1/2): Ответ сервера: HTTP 500"_s);
 
         // Filled as the program would: the saved filter of the settings file applied.

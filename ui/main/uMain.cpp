@@ -665,8 +665,9 @@ QString TfMain::showRunProblems(const harvest::RunSummary& summary)
     QStringList details;
     if (!summary.failedFeeds.isEmpty()) {
         const harvest::FeedReport& first = summary.failedFeeds.first();
-        problems << kFeedsFailed.arg(summary.failedFeeds.size()).arg(summary.subscriptions).arg(first.name,
-                                                                                                first.error);
+        problems << kFeedsFailed.arg(summary.failedFeeds.size())
+                        .arg(summary.subscriptions)
+                        .arg(first.name, first.error);
         for (const harvest::FeedReport& failed : summary.failedFeeds)
             details << kFeedFailed.arg(failed.name, failed.error);
     }

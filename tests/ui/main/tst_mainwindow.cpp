@@ -892,11 +892,14 @@ private slots:
         QTest::newRow("many") << 25 << QStringList() << QString() << u"Загружено 25 новых проектов."_s
                               << QString() << true;
         const QString failed = u"Не получено лент: 2 из 3 — Дизайн • Логотипы: Ответ сервера: HTTP 404"_s;
-        QTest::newRow("feeds failed")
-            << 0 << QStringList{u"Дизайн • Логотипы:Ответ сервера: HTTP 404"_s, u"Тексты:Сервер не отвечает 30 с"_s}
-            << QString() << failed << failed << false;
+        QTest::newRow("feeds failed") << 0
+                                      << QStringList{u"Дизайн • Логотипы:Ответ сервера: HTTP 404"_s,
+                                                     u"Тексты:Сервер не отвечает 30 с"_s}
+                                      << QString() << failed << failed << false;
         QTest::newRow("new projects and a failed feed")
-            << 2 << QStringList{u"Дизайн • Логотипы:Ответ сервера: HTTP 404"_s, u"Тексты:Сервер не отвечает 30 с"_s}
+            << 2
+            << QStringList{u"Дизайн • Логотипы:Ответ сервера: HTTP 404"_s,
+                           u"Тексты:Сервер не отвечает 30 с"_s}
             << QString() << u"Загружено 2 новых проектов.\n"_s + failed << failed << true;
         QTest::newRow("ended by a database error")
             << 1 << QStringList() << u"database or disk is full"_s
