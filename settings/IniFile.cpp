@@ -3,6 +3,7 @@
 #include "settings/SettingsError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
@@ -11,6 +12,7 @@
 #include <QStringEncoder>
 #include <QStringList>
 
+#include <atomic>
 #include <limits>
 #include <optional>
 
@@ -21,6 +23,9 @@ namespace {
 /// The system service reads a value into a buffer of 2048 characters.
 constexpr qsizetype kMaxValueLength = 2047;
 
+/// Windows' Cyrillic code page: a settings file copied from there is in it.
+constexpr const char* kWindowsEncoding = "windows-1251";
+
 /// One lock for every settings file of the process, as the system service serialises its calls.
 QMutex& fileLock()
 {
@@ -28,7 +33,22 @@ QMutex& fileLock()
     return lock;
 }
 
-enum class Encoding { Utf8, Utf8Bom, Utf16LE, Utf16BE };
+std::atomic<int> parses{0};
+std::atomic<int> replacements{0};
+
+SettingsError writeError(const QString& path)
+{
+    return SettingsError(QStringLiteral("Unable to write to %1").arg(path));
+}
+
+enum class Encoding
+{
+    Utf8,
+    Utf8Bom,
+    Utf16LE,
+    Utf16BE,
+    Windows1251
+};
 
 /// The file as lines, with what it takes to write it back in the same form.
 struct Document
@@ -38,117 +58,180 @@ struct Document
     QString lineEnd = QStringLiteral("\n");
 };
 
-Document load(const QString& path)
+/// The text of the file's bytes and the encoding they are in; nullopt when they can't be decoded.
+std::optional<QString> decode(const QByteArray& bytes, Encoding& encoding)
 {
+    if (bytes.startsWith("\xFF\xFE")) {
+        encoding = Encoding::Utf16LE;
+        return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        encoding = Encoding::Utf16BE;
+        return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        encoding = Encoding::Utf8Bom;
+        return QString::fromUtf8(bytes.mid(3));
+    }
+    // Stateless, so that a sequence cut at the end counts as invalid too.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError()) {
+        encoding = Encoding::Utf8;
+        return text;
+    }
+    // Not UTF-8: the file comes from Windows. Every byte has a character there, so a write gives
+    // the same bytes back. A Qt without the code page can't read it, and must not rewrite it.
+    QStringDecoder windows(kWindowsEncoding);
+    if (!windows.isValid())
+        return std::nullopt;
+    encoding = Encoding::Windows1251;
+    return QString(windows(bytes));
+}
+
+QByteArray encode(const QString& text, Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf16LE:
+        return QByteArray("\xFF\xFE") + QByteArray(QStringEncoder(QStringEncoder::Utf16LE)(text));
+    case Encoding::Utf16BE:
+        return QByteArray("\xFE\xFF") + QByteArray(QStringEncoder(QStringEncoder::Utf16BE)(text));
+    case Encoding::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case Encoding::Utf8:
+        return text.toUtf8();
+    case Encoding::Windows1251: {
+        QStringEncoder windows(kWindowsEncoding);
+        QByteArray bytes = windows(text);
+        if (!windows.hasError())
+            return bytes;
+        // A character the code page lacks ("✓") would be lost. UTF-16 holds it and everything the
+        // file held, and the Windows service reads it as well; UTF-8 it would read as the code page.
+        return encode(text, Encoding::Utf16LE);
+    }
+    }
+    return {};
+}
+
+/// Lines end in CR LF, LF or CR alone (old Mac files); the first break found is how the file's
+/// lines are written back.
+void splitLines(const QString& text, Document& doc)
+{
+    bool lineEndKnown = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        const qsizetype breakLength = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
+        if (!lineEndKnown) {
+            doc.lineEnd = text.mid(i, breakLength);
+            lineEndKnown = true;
+        }
+        doc.lines << text.mid(start, i - start);
+        i += breakLength - 1;
+        start = i + 1;
+    }
+    if (start < text.size())
+        doc.lines << text.mid(start); // a last line without a break
+}
+
+/// The file's lines; empty for a missing file, nullopt for one that exists but can't be read
+/// (it must never be replaced by what little a write would put in it).
+std::optional<Document> load(const QString& path)
+{
+    ++parses;
     Document doc;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink())
+            return std::nullopt;
         return doc;
-    QByteArray bytes = file.readAll();
-    QString text;
-    if (bytes.startsWith("\xFF\xFE")) {
-        doc.encoding = Encoding::Utf16LE;
-        text = QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
-    } else if (bytes.startsWith("\xFE\xFF")) {
-        doc.encoding = Encoding::Utf16BE;
-        text = QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
-    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
-        doc.encoding = Encoding::Utf8Bom;
-        text = QString::fromUtf8(bytes.mid(3));
-    } else {
-        text = QString::fromUtf8(bytes);
     }
-    if (text.contains(QStringLiteral("\r\n")))
-        doc.lineEnd = QStringLiteral("\r\n");
-    text.remove(u'\r');
-    doc.lines = text.split(u'\n');
-    if (!doc.lines.isEmpty() && doc.lines.last().isEmpty())
-        doc.lines.removeLast(); // the break after the last line
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    const std::optional<QString> text = decode(bytes, doc.encoding);
+    if (!text)
+        return std::nullopt;
+    splitLines(*text, doc);
     return doc;
 }
 
 void save(const QString& path, const Document& doc)
 {
-    const QString text = doc.lines.join(doc.lineEnd) + doc.lineEnd;
-    QByteArray bytes;
-    switch (doc.encoding) {
-    case Encoding::Utf16LE:
-        bytes = QByteArray("\xFF\xFE");
-        bytes += QByteArray(QStringEncoder(QStringEncoder::Utf16LE)(text));
-        break;
-    case Encoding::Utf16BE:
-        bytes = QByteArray("\xFE\xFF");
-        bytes += QByteArray(QStringEncoder(QStringEncoder::Utf16BE)(text));
-        break;
-    case Encoding::Utf8Bom:
-        bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-        break;
-    case Encoding::Utf8:
-        bytes = text.toUtf8();
-        break;
-    }
+    const QByteArray bytes = encode(doc.lines.join(doc.lineEnd) + doc.lineEnd, doc.encoding);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw SettingsError(QStringLiteral("Unable to write to %1").arg(path));
+        throw writeError(path);
+    ++replacements;
+}
+
+/// Section and key names match without regard to case or blanks around them.
+bool sameName(QStringView a, QStringView b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 /// The name of the section that `line` opens, if it opens one.
-std::optional<QString> sectionName(const QString& line)
+std::optional<QStringView> sectionName(QStringView line)
 {
-    const QString trimmed = line.trimmed();
+    const QStringView trimmed = line.trimmed();
     if (!trimmed.startsWith(u'['))
         return std::nullopt;
     const qsizetype close = trimmed.indexOf(u']');
     return (close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1)).trimmed();
 }
 
-/// The key name of a "key=value" line; empty for any other line.
-QString keyName(const QString& line) { return line.section(u'=', 0, 0).trimmed(); }
-
-bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
-/// Index range [begin, end) of the section's body lines, or nullopt when it is absent.
-std::optional<std::pair<qsizetype, qsizetype>> findSection(const Document& doc, const QString& section)
+/// The key name of a "key=value" line; nullopt for any other line.
+std::optional<QStringView> keyName(QStringView line)
 {
-    for (qsizetype i = 0; i < doc.lines.size(); ++i) {
-        const auto name = sectionName(doc.lines[i]);
+    const qsizetype equals = line.indexOf(u'=');
+    return equals < 0 ? std::nullopt : std::optional(line.left(equals).trimmed());
+}
+
+/// Index range [begin, end) of the first such section's body lines, or nullopt when it is absent.
+/// Allocates nothing: a large file is searched once per key.
+std::optional<std::pair<qsizetype, qsizetype>> findSection(const QStringList& lines, const QString& section)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto name = sectionName(lines[i]);
         if (!name || !sameName(*name, section))
             continue;
         qsizetype end = i + 1;
-        while (end < doc.lines.size() && !sectionName(doc.lines[end]))
+        while (end < lines.size() && !sectionName(lines[end]))
             ++end;
         return std::pair{i + 1, end};
     }
     return std::nullopt;
 }
 
-std::optional<qsizetype> findKey(const Document& doc, std::pair<qsizetype, qsizetype> body, const QString& key)
+std::optional<qsizetype> findKey(const QStringList& lines, std::pair<qsizetype, qsizetype> body,
+                                 const QString& key)
 {
     for (qsizetype i = body.first; i < body.second; ++i) {
-        const QString& line = doc.lines[i];
-        if (line.contains(u'=') && sameName(keyName(line), key))
+        const auto name = keyName(lines[i]);
+        if (name && sameName(*name, key))
             return i;
     }
     return std::nullopt;
 }
 
-/// The stored value, or nullopt when the file, section or key is missing.
-std::optional<QString> readRaw(const QString& path, const QString& section, const QString& key)
+void setValue(Document& doc, const QString& section, const QString& key, const QString& value)
 {
-    QMutexLocker locker(&fileLock());
-    const Document doc = load(path);
-    const auto body = findSection(doc, section);
-    if (!body)
-        return std::nullopt;
-    const auto at = findKey(doc, *body, key);
-    if (!at)
-        return std::nullopt;
-
-    const QString& line = doc.lines[*at];
-    QString value = line.mid(line.indexOf(u'=') + 1).trimmed();
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
-        value = value.mid(1, value.size() - 2);
-    return value.left(kMaxValueLength);
+    const auto body = findSection(doc.lines, section);
+    if (!body) {
+        if (!doc.lines.isEmpty() && !doc.lines.last().trimmed().isEmpty())
+            doc.lines << QString();
+        doc.lines << u'[' + section.trimmed() + u']' << key.trimmed() + u'=' + value;
+    } else if (const auto at = findKey(doc.lines, *body, key)) {
+        doc.lines[*at] = keyName(doc.lines[*at])->toString() + u'=' + value;
+    } else {
+        qsizetype end = body->second;
+        while (end > body->first && doc.lines[end - 1].trimmed().isEmpty())
+            --end;
+        doc.lines.insert(end, key.trimmed() + u'=' + value);
+    }
 }
 
 std::optional<int> parseInteger(const QString& text)
@@ -181,72 +264,152 @@ QString settingsDateFormat()
     return format;
 }
 
-IniFile::IniFile(QString path)
-    : m_path(std::move(path))
-{}
-
-QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
+std::optional<QString> IniFile::Snapshot::value(const QString& section, const QString& key) const
 {
-    return readRaw(m_path, section, key).value_or(defaultValue);
+    const auto body = findSection(m_lines, section);
+    const auto at = body ? findKey(m_lines, *body, key) : std::nullopt;
+    if (!at)
+        return std::nullopt;
+
+    const QString& line = m_lines[*at];
+    QString value = line.mid(line.indexOf(u'=') + 1).trimmed();
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
+    return value.left(kMaxValueLength);
 }
 
-int IniFile::readInteger(const QString& section, const QString& key, int defaultValue) const
+QString IniFile::Snapshot::readString(const QString& section, const QString& key,
+                                      const QString& defaultValue) const
 {
-    const auto text = readRaw(m_path, section, key);
+    return value(section, key).value_or(defaultValue);
+}
+
+int IniFile::Snapshot::readInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    const auto text = value(section, key);
     return text ? parseInteger(*text).value_or(defaultValue) : defaultValue;
 }
 
-bool IniFile::readBool(const QString& section, const QString& key, bool defaultValue) const
+bool IniFile::Snapshot::readBool(const QString& section, const QString& key, bool defaultValue) const
 {
     return readInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-QDate IniFile::readDate(const QString& section, const QString& key, QDate defaultValue) const
+QDate IniFile::Snapshot::readDate(const QString& section, const QString& key, QDate defaultValue) const
 {
-    const auto text = readRaw(m_path, section, key);
+    const auto text = value(section, key);
     if (!text)
         return defaultValue;
     const QDate date = QLocale().toDate(*text, settingsDateFormat());
     return date.isValid() ? date : defaultValue;
 }
 
-void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+void IniFile::Changes::setString(const QString& section, const QString& key, const QString& value)
 {
     // A line break would end the value and start a line of its own in the file.
     QString oneLine = value;
     oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
+    m_changes.append({section, key, oneLine});
+}
 
+void IniFile::Changes::setInteger(const QString& section, const QString& key, int value)
+{
+    setString(section, key, QString::number(value));
+}
+
+void IniFile::Changes::setBool(const QString& section, const QString& key, bool value)
+{
+    setString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::Changes::setDate(const QString& section, const QString& key, QDate value)
+{
+    setString(section, key, QLocale().toString(value, settingsDateFormat()));
+}
+
+IniFile::IniFile(QString path)
+    : m_path(std::move(path))
+{}
+
+IniFile::Snapshot IniFile::read() const
+{
+    Snapshot snapshot;
     QMutexLocker locker(&fileLock());
-    Document doc = load(m_path);
-    const auto body = findSection(doc, section);
-    if (!body) {
-        if (!doc.lines.isEmpty() && !doc.lines.last().trimmed().isEmpty())
-            doc.lines << QString();
-        doc.lines << u'[' + section + u']' << key + u'=' + oneLine;
-    } else if (const auto at = findKey(doc, *body, key)) {
-        doc.lines[*at] = keyName(doc.lines[*at]) + u'=' + oneLine;
-    } else {
-        qsizetype end = body->second;
-        while (end > body->first && doc.lines[end - 1].trimmed().isEmpty())
-            --end;
-        doc.lines.insert(end, key + u'=' + oneLine);
-    }
-    save(m_path, doc);
+    if (std::optional<Document> doc = load(m_path))
+        snapshot.m_lines = std::move(doc->lines);
+    return snapshot; // a file that can't be read has no lines: every key gives its default
+}
+
+void IniFile::write(const Changes& changes)
+{
+    if (changes.m_changes.isEmpty())
+        return;
+    QMutexLocker locker(&fileLock());
+    std::optional<Document> doc = load(m_path);
+    if (!doc)
+        throw writeError(m_path);
+    for (const Changes::Change& change : changes.m_changes)
+        setValue(*doc, change.section, change.key, change.value);
+    save(m_path, *doc);
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    return read().readString(section, key, defaultValue);
+}
+
+int IniFile::readInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    return read().readInteger(section, key, defaultValue);
+}
+
+bool IniFile::readBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return read().readBool(section, key, defaultValue);
+}
+
+QDate IniFile::readDate(const QString& section, const QString& key, QDate defaultValue) const
+{
+    return read().readDate(section, key, defaultValue);
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+{
+    Changes changes;
+    changes.setString(section, key, value);
+    write(changes);
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value)
 {
-    writeString(section, key, QString::number(value));
+    Changes changes;
+    changes.setInteger(section, key, value);
+    write(changes);
 }
 
 void IniFile::writeBool(const QString& section, const QString& key, bool value)
 {
-    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    Changes changes;
+    changes.setBool(section, key, value);
+    write(changes);
 }
 
 void IniFile::writeDate(const QString& section, const QString& key, QDate value)
 {
-    writeString(section, key, QLocale().toString(value, settingsDateFormat()));
+    Changes changes;
+    changes.setDate(section, key, value);
+    write(changes);
+}
+
+int IniFile::parseCount()
+{
+    return parses;
+}
+
+int IniFile::replaceCount()
+{
+    return replacements;
 }
 
 } // namespace kestrova::settings

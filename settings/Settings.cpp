@@ -1,5 +1,7 @@
 #include "settings/Settings.h"
 
+#include <algorithm>
+
 namespace kestrova::settings {
 
 namespace {
@@ -22,88 +24,106 @@ QString fromOneLine(const QString& text)
 
 VersionNotice loadVersionNotice(const IniFile& ini)
 {
+    const IniFile::Snapshot values = ini.read();
     VersionNotice notice;
-    notice.number = read(ini, keys::kVersion);
-    notice.text = fromOneLine(read(ini, keys::kVersionText));
-    notice.path = read(ini, keys::kVersionPath);
-    notice.lastCheck = read(ini, keys::kLastUpdate);
+    notice.number = read(values, keys::kVersion);
+    notice.text = fromOneLine(read(values, keys::kVersionText));
+    notice.path = read(values, keys::kVersionPath);
+    notice.lastCheck = read(values, keys::kLastUpdate);
     return notice;
 }
 
 WindowPlacement loadWindowPlacement(const IniFile& ini, QPoint currentPosition)
 {
+    const IniFile::Snapshot values = ini.read();
     WindowPlacement placement;
     placement.left = currentPosition.x();
     placement.top = currentPosition.y();
-    placement.maximized = read(ini, keys::kWindowMaximized);
+    placement.maximized = read(values, keys::kWindowMaximized);
     if (!placement.maximized) {
-        placement.left = ini.readInteger(keys::kWindowLeft.section, keys::kWindowLeft.name, currentPosition.x());
-        placement.top = ini.readInteger(keys::kWindowTop.section, keys::kWindowTop.name, currentPosition.y());
-        placement.width = read(ini, keys::kWindowWidth);
-        placement.height = read(ini, keys::kWindowHeight);
+        placement.left =
+            values.readInteger(keys::kWindowLeft.section, keys::kWindowLeft.name, currentPosition.x());
+        placement.top =
+            values.readInteger(keys::kWindowTop.section, keys::kWindowTop.name, currentPosition.y());
+        placement.width = read(values, keys::kWindowWidth);
+        placement.height = read(values, keys::kWindowHeight);
     }
-    placement.panelWidth = read(ini, keys::kPanelProjectInfo);
+    placement.panelWidth = read(values, keys::kPanelProjectInfo);
     return placement;
 }
 
 SavedFilter loadSavedFilter(const IniFile& ini)
 {
+    const IniFile::Snapshot values = ini.read();
     SavedFilter filter;
-    filter.budgetBegin = read(ini, keys::kBudgetBegin);
-    filter.budgetEnd = read(ini, keys::kBudgetEnd);
-    filter.cy = read(ini, keys::kCy);
-    filter.keywords = read(ini, keys::kKeywords);
-    filter.zeroCost = read(ini, keys::kZeroCost);
+    filter.budgetBegin = read(values, keys::kBudgetBegin);
+    filter.budgetEnd = read(values, keys::kBudgetEnd);
+    filter.cy = read(values, keys::kCy);
+    filter.keywords = read(values, keys::kKeywords);
+    filter.zeroCost = read(values, keys::kZeroCost);
     return filter;
 }
 
 AutoUpdateSettings loadAutoUpdate(const IniFile& ini)
 {
-    return {read(ini, keys::kPeriod), read(ini, keys::kActive)};
+    const IniFile::Snapshot values = ini.read();
+    return {read(values, keys::kPeriod), read(values, keys::kActive)};
 }
 
 NetworkSettings loadNetwork(const IniFile& ini)
 {
+    const IniFile::Snapshot values = ini.read();
     NetworkSettings network;
-    network.exchangeHost = read(ini, keys::kExchangeHost);
-    network.versionHost = read(ini, keys::kVersionHost);
-    network.caFile = read(ini, keys::kCaFile);
-    network.timeoutSeconds = read(ini, keys::kTimeout);
+    network.exchangeHost = read(values, keys::kExchangeHost);
+    network.versionHost = read(values, keys::kVersionHost);
+    network.caFile = read(values, keys::kCaFile);
+    network.timeoutSeconds = read(values, keys::kTimeout);
     if (network.timeoutSeconds <= 0)
         network.timeoutSeconds = keys::kTimeout.defaultValue;
+    network.timeoutSeconds = std::min(network.timeoutSeconds, keys::kTimeoutMaxSeconds);
     return network;
 }
 
-QString loadExchangeName(const IniFile& ini) { return read(ini, keys::kExchangeName); }
-
-void saveMainWindow(IniFile& ini, const SavedFilter& filter, QDate lastVersionCheck, const WindowPlacement& placement)
+QString loadExchangeName(const IniFile& ini)
 {
-    write(ini, keys::kBudgetBegin, filter.budgetBegin);
-    write(ini, keys::kBudgetEnd, filter.budgetEnd);
-    write(ini, keys::kCy, filter.cy);
-    write(ini, keys::kKeywords, filter.keywords);
-    write(ini, keys::kZeroCost, filter.zeroCost);
-    write(ini, keys::kLastUpdate, lastVersionCheck);
-    write(ini, keys::kWindowLeft, placement.left);
-    write(ini, keys::kWindowTop, placement.top);
-    write(ini, keys::kWindowWidth, placement.width);
-    write(ini, keys::kWindowHeight, placement.height);
-    write(ini, keys::kWindowMaximized, placement.maximized);
-    write(ini, keys::kPanelProjectInfo, placement.panelWidth);
+    return read(ini.read(), keys::kExchangeName);
+}
+
+void saveMainWindow(IniFile& ini, const SavedFilter& filter, QDate lastVersionCheck,
+                    const WindowPlacement& placement)
+{
+    IniFile::Changes changes;
+    write(changes, keys::kBudgetBegin, filter.budgetBegin);
+    write(changes, keys::kBudgetEnd, filter.budgetEnd);
+    write(changes, keys::kCy, filter.cy);
+    write(changes, keys::kKeywords, filter.keywords);
+    write(changes, keys::kZeroCost, filter.zeroCost);
+    write(changes, keys::kLastUpdate, lastVersionCheck);
+    write(changes, keys::kWindowLeft, placement.left);
+    write(changes, keys::kWindowTop, placement.top);
+    write(changes, keys::kWindowWidth, placement.width);
+    write(changes, keys::kWindowHeight, placement.height);
+    write(changes, keys::kWindowMaximized, placement.maximized);
+    write(changes, keys::kPanelProjectInfo, placement.panelWidth);
+    ini.write(changes);
 }
 
 void saveAutoUpdate(IniFile& ini, const AutoUpdateSettings& autoUpdate)
 {
-    write(ini, keys::kPeriod, autoUpdate.period);
-    write(ini, keys::kActive, autoUpdate.active);
+    IniFile::Changes changes;
+    write(changes, keys::kPeriod, autoUpdate.period);
+    write(changes, keys::kActive, autoUpdate.active);
+    ini.write(changes);
 }
 
 void saveVersionNotice(IniFile& ini, const VersionNotice& notice, QDate previousCheck)
 {
-    write(ini, keys::kVersion, notice.number);
-    write(ini, keys::kVersionText, toOneLine(notice.text));
-    write(ini, keys::kVersionPath, notice.path);
-    write(ini, keys::kLastUpdate, previousCheck);
+    IniFile::Changes changes;
+    write(changes, keys::kVersion, notice.number);
+    write(changes, keys::kVersionText, toOneLine(notice.text));
+    write(changes, keys::kVersionPath, notice.path);
+    write(changes, keys::kLastUpdate, previousCheck);
+    ini.write(changes);
 }
 
 } // namespace kestrova::settings

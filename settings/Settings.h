@@ -71,17 +71,23 @@ QString toOneLine(const QString& text);
 /// ... and every "\r" becomes a carriage return and a line feed again.
 QString fromOneLine(const QString& text);
 
+// Each load reads the file once.
 VersionNotice loadVersionNotice(const IniFile& ini);
 /// Left and top default to `currentPosition`.
 WindowPlacement loadWindowPlacement(const IniFile& ini, QPoint currentPosition);
 SavedFilter loadSavedFilter(const IniFile& ini);
 AutoUpdateSettings loadAutoUpdate(const IniFile& ini);
+/// A timeout of 0 or less gives the default, one above keys::kTimeoutMaxSeconds gives that.
 NetworkSettings loadNetwork(const IniFile& ini);
 QString loadExchangeName(const IniFile& ini);
 
-/// The main window's save at exit, in this order: the filter, the last version check, the
-/// placement. A failed write throws and the writes after it are not made.
-void saveMainWindow(IniFile& ini, const SavedFilter& filter, QDate lastVersionCheck, const WindowPlacement& placement);
+// Each save replaces the file once with all its keys; a failed save throws "Unable to write to
+// <path>" and writes none of them.
+
+/// The main window's save at exit, in this order (so a new file lists them so): the filter, the
+/// last version check, the placement.
+void saveMainWindow(IniFile& ini, const SavedFilter& filter, QDate lastVersionCheck,
+                    const WindowPlacement& placement);
 /// "Period" then "Active".
 void saveAutoUpdate(IniFile& ini, const AutoUpdateSettings& autoUpdate);
 /// A notice the version server sent: "Version", "Text" (one-line form of notice.text),

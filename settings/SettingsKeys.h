@@ -12,8 +12,7 @@ namespace kestrova::settings {
 /// The running version, as the version server and the settings know it.
 inline const QString kRunningVersion = QStringLiteral("1.3.2");
 
-template <typename T>
-struct Key
+template <typename T> struct Key
 {
     QString section;
     QString name;
@@ -53,30 +52,36 @@ inline const Key<int> kPeriod{kAutoUpdate, QStringLiteral("Period"), 5};
 inline const Key<bool> kActive{kAutoUpdate, QStringLiteral("Active"), true};
 
 /// The exchange's host (may carry a port) and its display name.
-inline const Key<QString> kExchangeHost{kExchange, QStringLiteral("Host"), QStringLiteral("freelance.example")};
+inline const Key<QString> kExchangeHost{kExchange, QStringLiteral("Host"),
+                                        QStringLiteral("freelance.example")};
 inline const Key<QString> kExchangeName{kExchange, QStringLiteral("Name"), QStringLiteral("биржи")};
 /// The version server's host (may carry a port).
-inline const Key<QString> kVersionHost{kNetwork, QStringLiteral("VersionHost"), QStringLiteral("kestrova.example")};
+inline const Key<QString> kVersionHost{kNetwork, QStringLiteral("VersionHost"),
+                                       QStringLiteral("kestrova.example")};
 /// Extra trusted certificates (PEM), added to the system's.
 inline const Key<QString> kCaFile{kNetwork, QStringLiteral("CaFile"), QString()};
 /// Seconds without progress before a request fails; a request never lasts longer than four times that.
+/// 0 or less means not set; more than an hour is cut to an hour, so four times it in milliseconds
+/// stays well within an int.
 inline const Key<int> kTimeout{kNetwork, QStringLiteral("Timeout"), 30};
+inline constexpr int kTimeoutMaxSeconds = 3600;
 
 } // namespace keys
 
-inline QString read(const IniFile& ini, const Key<QString>& key)
+/// Reads from an IniFile (one load per key) or from one IniFile::Snapshot.
+template <typename Ini> QString read(const Ini& ini, const Key<QString>& key)
 {
     return ini.readString(key.section, key.name, key.defaultValue);
 }
-inline int read(const IniFile& ini, const Key<int>& key)
+template <typename Ini> int read(const Ini& ini, const Key<int>& key)
 {
     return ini.readInteger(key.section, key.name, key.defaultValue);
 }
-inline bool read(const IniFile& ini, const Key<bool>& key)
+template <typename Ini> bool read(const Ini& ini, const Key<bool>& key)
 {
     return ini.readBool(key.section, key.name, key.defaultValue);
 }
-inline QDate read(const IniFile& ini, const Key<QDate>& key)
+template <typename Ini> QDate read(const Ini& ini, const Key<QDate>& key)
 {
     return ini.readDate(key.section, key.name, key.defaultValue);
 }
@@ -85,8 +90,34 @@ inline void write(IniFile& ini, const Key<QString>& key, const QString& value)
 {
     ini.writeString(key.section, key.name, value);
 }
-inline void write(IniFile& ini, const Key<int>& key, int value) { ini.writeInteger(key.section, key.name, value); }
-inline void write(IniFile& ini, const Key<bool>& key, bool value) { ini.writeBool(key.section, key.name, value); }
-inline void write(IniFile& ini, const Key<QDate>& key, QDate value) { ini.writeDate(key.section, key.name, value); }
+inline void write(IniFile& ini, const Key<int>& key, int value)
+{
+    ini.writeInteger(key.section, key.name, value);
+}
+inline void write(IniFile& ini, const Key<bool>& key, bool value)
+{
+    ini.writeBool(key.section, key.name, value);
+}
+inline void write(IniFile& ini, const Key<QDate>& key, QDate value)
+{
+    ini.writeDate(key.section, key.name, value);
+}
+
+inline void write(IniFile::Changes& changes, const Key<QString>& key, const QString& value)
+{
+    changes.setString(key.section, key.name, value);
+}
+inline void write(IniFile::Changes& changes, const Key<int>& key, int value)
+{
+    changes.setInteger(key.section, key.name, value);
+}
+inline void write(IniFile::Changes& changes, const Key<bool>& key, bool value)
+{
+    changes.setBool(key.section, key.name, value);
+}
+inline void write(IniFile::Changes& changes, const Key<QDate>& key, QDate value)
+{
+    changes.setDate(key.section, key.name, value);
+}
 
 } // namespace kestrova::settings

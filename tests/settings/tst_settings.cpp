@@ -3,9 +3,16 @@
 #include "settings/SettingsError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace kestrova::settings;
 using namespace Qt::StringLiterals;
@@ -25,7 +32,55 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+/// `text` in the named encoding, with a byte-order mark before it when `bom` is set.
+QByteArray encoded(const QString& text, const char* encoding, const QByteArray& bom = {})
+{
+    QStringEncoder encoder(encoding);
+    return bom + QByteArray(encoder(text));
+}
+
+/// The inode at `path`: a replaced file gets a new one.
+ino_t inodeOf(const QString& path)
+{
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+/// A Unix socket at `path`: a file that exists and that no one, root included, can open for reading.
+int bindSocket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    qstrncpy(address.sun_path, name.constData(), sizeof(address.sun_path));
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+enum class Load
+{
+    VersionNotice,
+    WindowPlacement,
+    SavedFilter,
+    AutoUpdate,
+    Network,
+    ExchangeName
+};
+enum class Save
+{
+    MainWindow,
+    AutoUpdate,
+    VersionNotice
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Load)
+Q_DECLARE_METATYPE(Save)
 
 class TestSettings : public QObject
 {
@@ -49,7 +104,8 @@ private slots:
         const WindowPlacement placement = loadWindowPlacement(ini, QPoint(40, 50));
         QCOMPARE(placement, (WindowPlacement{false, 40, 50, 1060, 680, 355}));
         QCOMPARE(loadSavedFilter(ini), (SavedFilter{0, 0, u"USD"_s, QString(), true}));
-        QCOMPARE(loadVersionNotice(ini), (VersionNotice{u"1.3.2"_s, QString(), QString(), QDate(2012, 10, 1)}));
+        QCOMPARE(loadVersionNotice(ini),
+                 (VersionNotice{u"1.3.2"_s, QString(), QString(), QDate(2012, 10, 1)}));
         const AutoUpdateSettings autoUpdate = loadAutoUpdate(ini);
         QCOMPARE(autoUpdate.period, 5);
         QCOMPARE(autoUpdate.active, true);
@@ -79,12 +135,24 @@ private slots:
         QTest::newRow("beyond 32 bits") << head + "Key=4294967296\n" << u"Key"_s << u"4294967296"_s << -7;
         QTest::newRow("empty value") << head + "Key=\n" << u"Key"_s << QString() << -7;
         QTest::newRow("missing key") << head + "Other=1\n" << u"Key"_s << u"default"_s << -7;
-        QTest::newRow("key of another section") << QByteArray("[Other]\nKey=1\n[Section]\n") << u"Key"_s
-                                                << u"default"_s << -7;
+        QTest::newRow("key of another section")
+            << QByteArray("[Other]\nKey=1\n[Section]\n") << u"Key"_s << u"default"_s << -7;
         QTest::newRow("windows line ends") << head + "Key=9\r\n" << u"Key"_s << u"9"_s << 9;
+        QTest::newRow("old Mac line ends")
+            << QByteArray("[Other]\rKey=1\r[Section]\rKey=9\r") << u"Key"_s << u"9"_s << 9;
+        QTest::newRow("mixed line ends")
+            << QByteArray("[Section]\rOther=1\r\nKey=9\n") << u"Key"_s << u"9"_s << 9;
+        QTest::newRow("blanks around stored names")
+            << QByteArray("[ Section\t]\n Key\t=8\n") << u"Key"_s << u"8"_s << 8;
+        QTest::newRow("blanks around the asked name") << head + "Key=8\n" << u" Key\t"_s << u"8"_s << 8;
         QTest::newRow("Cyrillic") << head + "Key=Руб\n" << u"Key"_s << u"Руб"_s << -7;
-        QTest::newRow("cut at 2047") << head + "Key=" + QByteArray(3000, 'z') + "\n" << u"Key"_s
-                                     << QString(2047, u'z') << -7;
+        QTest::newRow("windows-1251")
+            << encoded(u"[Section]\r\nKey=Руб\r\n"_s, "windows-1251") << u"Key"_s << u"Руб"_s << -7;
+        QTest::newRow("first section of a name")
+            << QByteArray("[Section]\nKey=1\n[section]\nKey=2\n") << u"Key"_s << u"1"_s << 1;
+        QTest::newRow("first key of a name") << head + "Key=1\nKEY=2\n" << u"Key"_s << u"1"_s << 1;
+        QTest::newRow("cut at 2047") << head + "Key=" + QByteArray(3000, 'z') + "\n"
+                                     << u"Key"_s << QString(2047, u'z') << -7;
     }
 
     void readingRules()
@@ -97,6 +165,78 @@ private slots:
         const IniFile ini(m_path);
         QCOMPARE(ini.readString(u"Section"_s, key, u"default"_s), text);
         QCOMPARE(ini.readInteger(u"Section"_s, key, -7), integer);
+        const IniFile::Snapshot values = ini.read();
+        QCOMPARE(values.readString(u" section"_s, key, u"default"_s), text);
+        QCOMPARE(values.readInteger(u"Section"_s, key, -7), integer);
+    }
+
+    void networkTimeoutIsKeptInRange_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("zero means not set") << QByteArray("0") << 30;
+        QTest::newRow("negative means not set") << QByteArray("-5") << 30;
+        QTest::newRow("no integer") << QByteArray("soon") << 30;
+        QTest::newRow("lowest") << QByteArray("1") << 1;
+        QTest::newRow("highest") << QByteArray("3600") << 3600;
+        QTest::newRow("above the highest") << QByteArray("3601") << 3600;
+        QTest::newRow("four times in ms beyond 32 bits") << QByteArray("536871") << 3600;
+        QTest::newRow("largest integer") << QByteArray("0x7FFFFFFF") << 3600;
+    }
+
+    void networkTimeoutIsKeptInRange()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, seconds);
+        writeFile(m_path, "[Network]\nTimeout=" + value + "\n");
+        QCOMPARE(loadNetwork(IniFile(m_path)).timeoutSeconds, seconds);
+    }
+
+    void eachLoadParsesTheFileOnce_data()
+    {
+        QTest::addColumn<Load>("load");
+        QTest::newRow("version notice") << Load::VersionNotice;
+        QTest::newRow("window placement") << Load::WindowPlacement;
+        QTest::newRow("saved filter") << Load::SavedFilter;
+        QTest::newRow("auto-update") << Load::AutoUpdate;
+        QTest::newRow("network") << Load::Network;
+        QTest::newRow("exchange name") << Load::ExchangeName;
+    }
+
+    void eachLoadParsesTheFileOnce()
+    {
+        QFETCH(Load, load);
+        // Every key present, so that no load stops early.
+        writeFile(m_path,
+                  "[NewVersion]\nVersion=1.4\nText=a\\rb\nPath=p\nLastUpdate=01.02.2026\n"
+                  "[WindowPos]\nWindowMaximized=0\nLeft=1\nTop=2\nWidth=3\nHeight=4\nPanelProjectInfo=5\n"
+                  "[Filter]\nBudgetBegin=1\nBudgetEnd=2\nCy=Руб\nKeywords=k\nZeroCost=0\n"
+                  "[AutoUpdate]\nPeriod=7\nActive=0\n"
+                  "[Exchange]\nHost=h\nName=n\n[Network]\nVersionHost=v\nCaFile=c\nTimeout=9\n");
+        const IniFile ini(m_path);
+        const int before = IniFile::parseCount();
+        switch (load) {
+        case Load::VersionNotice:
+            QCOMPARE(loadVersionNotice(ini),
+                     (VersionNotice{u"1.4"_s, u"a\r\nb"_s, u"p"_s, QDate(2026, 2, 1)}));
+            break;
+        case Load::WindowPlacement:
+            QCOMPARE(loadWindowPlacement(ini, QPoint()), (WindowPlacement{false, 1, 2, 3, 4, 5}));
+            break;
+        case Load::SavedFilter:
+            QCOMPARE(loadSavedFilter(ini), (SavedFilter{1, 2, u"Руб"_s, u"k"_s, false}));
+            break;
+        case Load::AutoUpdate:
+            QCOMPARE(loadAutoUpdate(ini).period, 7);
+            break;
+        case Load::Network:
+            QCOMPARE(loadNetwork(ini).timeoutSeconds, 9);
+            break;
+        case Load::ExchangeName:
+            QCOMPARE(loadExchangeName(ini), u"n"_s);
+            break;
+        }
+        QCOMPARE(IniFile::parseCount() - before, 1);
     }
 
     void valuesOfTheProgramsKeys()
@@ -121,20 +261,44 @@ private slots:
 
     void maximizedWindowSkipsItsBounds()
     {
-        writeFile(m_path, "[WindowPos]\nWindowMaximized=1\nLeft=1\nTop=2\nWidth=3\nHeight=4\nPanelProjectInfo=400\n");
+        writeFile(m_path,
+                  "[WindowPos]\nWindowMaximized=1\nLeft=1\nTop=2\nWidth=3\nHeight=4\nPanelProjectInfo=400\n");
         const WindowPlacement placement = loadWindowPlacement(IniFile(m_path), QPoint(7, 8));
         QCOMPARE(placement, (WindowPlacement{true, 7, 8, 1060, 680, 400}));
     }
 
+    void writingKeepsEveryOtherLine_data()
+    {
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::newRow("windows") << QByteArray("\r\n");
+        QTest::newRow("unix") << QByteArray("\n");
+        QTest::newRow("old Mac") << QByteArray("\r");
+    }
+
     void writingKeepsEveryOtherLine()
     {
-        writeFile(m_path, "; my notes\r\n[filter]\r\ncy=Руб\r\nMine=keep\r\n\r\n[Other]\r\nX=1\r\n");
+        QFETCH(QByteArray, lineEnd);
+        const auto lines = [&](QByteArray text) {
+            return text.replace('|', lineEnd);
+        };
+        writeFile(m_path, lines("; my notes|[filter]|cy=Руб|Mine=keep||[Other]|X=1|"));
         IniFile ini(m_path);
-        ini.writeString(u"Filter"_s, u"Cy"_s, u"USD"_s);        // existing key, stored case kept
-        ini.writeString(u"Filter"_s, u"Keywords"_s, u"php"_s);  // new key at the end of its section
-        ini.writeInteger(u"AutoUpdate"_s, u"Period"_s, 10);     // new section at the end
-        QCOMPARE(readFile(m_path), QByteArray("; my notes\r\n[filter]\r\ncy=USD\r\nMine=keep\r\nKeywords=php\r\n\r\n"
-                                              "[Other]\r\nX=1\r\n\r\n[AutoUpdate]\r\nPeriod=10\r\n"));
+        ini.writeString(u"Filter"_s, u"Cy"_s, u"USD"_s);       // existing key, stored case kept
+        ini.writeString(u"Filter"_s, u"Keywords"_s, u"php"_s); // new key at the end of its section
+        ini.writeInteger(u"AutoUpdate"_s, u"Period"_s, 10);    // new section at the end
+        QCOMPARE(readFile(m_path), lines("; my notes|[filter]|cy=USD|Mine=keep|Keywords=php||"
+                                         "[Other]|X=1||[AutoUpdate]|Period=10|"));
+    }
+
+    void namesMatchWithoutSurroundingBlanks()
+    {
+        writeFile(m_path, "[ Filter ]\n Keywords =x\n\tCy\t= Руб\n");
+        IniFile ini(m_path);
+        ini.writeString(u" filter"_s, u"KEYWORDS "_s, u"y"_s);
+        ini.writeInteger(u"AutoUpdate "_s, u" Period"_s, 10);
+        QCOMPARE(readFile(m_path),
+                 QByteArray("[ Filter ]\nKeywords=y\n\tCy\t= Руб\n\n[AutoUpdate]\nPeriod=10\n"));
+        QCOMPARE(ini.readString(u"Filter"_s, u"Cy"_s, QString()), u"Руб"_s);
     }
 
     void firstWriteCreatesTheFileAndValuesRoundTrip()
@@ -148,10 +312,11 @@ private slots:
         QVERIFY(readFile(m_path).contains("LastUpdate=01.12.2026"));
         QVERIFY(readFile(m_path).contains("WindowMaximized=1\nPanelProjectInfo=420"));
 
-        saveVersionNotice(ini, VersionNotice{u"1.4"_s, u"one\r\ntwo\nthree"_s, u"http://x/y"_s, {}}, QDate(2012, 10, 1));
+        saveVersionNotice(ini, VersionNotice{u"1.4"_s, u"one\r\ntwo\nthree"_s, u"http://x/y"_s, {}},
+                          QDate(2012, 10, 1));
         QVERIFY(readFile(m_path).contains("Text=one\\rtwo\\rthree\n"));
-        QCOMPARE(loadVersionNotice(ini), (VersionNotice{u"1.4"_s, u"one\r\ntwo\r\nthree"_s, u"http://x/y"_s,
-                                                        QDate(2012, 10, 1)}));
+        QCOMPARE(loadVersionNotice(ini),
+                 (VersionNotice{u"1.4"_s, u"one\r\ntwo\r\nthree"_s, u"http://x/y"_s, QDate(2012, 10, 1)}));
     }
 
     void lineBreaksCannotAddLines()
@@ -174,6 +339,124 @@ private slots:
         QVERIFY(written.startsWith("\xFF\xFE"));
         QCOMPARE(ini.readString(u"Filter"_s, u"Keywords"_s, QString()), u"сайт"_s);
         QCOMPARE(ini.readString(u"Filter"_s, u"Cy"_s, QString()), u"Руб"_s);
+    }
+
+    void writingKeepsTheEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("bom");
+        QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray();
+        QTest::newRow("UTF-8 with BOM") << QByteArray("UTF-8") << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("UTF-16LE") << QByteArray("UTF-16LE") << QByteArray("\xFF\xFE");
+        QTest::newRow("UTF-16BE") << QByteArray("UTF-16BE") << QByteArray("\xFE\xFF");
+        // A file copied from Windows: not valid UTF-8, so it is read and written back as windows-1251.
+        QTest::newRow("windows-1251") << QByteArray("windows-1251") << QByteArray();
+    }
+
+    void writingKeepsTheEncoding()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, bom);
+        writeFile(m_path, encoded(u"; заметки\r\n[Filter]\r\nCy=Руб\r\n"_s, encoding, bom));
+        IniFile ini(m_path);
+        QCOMPARE(ini.readString(u"Filter"_s, u"Cy"_s, QString()), u"Руб"_s);
+        ini.writeString(u"Filter"_s, u"Keywords"_s, u"сайт;дизайн"_s);
+        QCOMPARE(readFile(m_path),
+                 encoded(u"; заметки\r\n[Filter]\r\nCy=Руб\r\nKeywords=сайт;дизайн\r\n"_s, encoding, bom));
+    }
+
+    void windows1251FileTakesAnyCharacter()
+    {
+        // windows-1251 has no "✓": the file becomes UTF-16, which both keeps what it held and takes the
+        // value.
+        writeFile(m_path, encoded(u"[Filter]\r\nCy=Руб\r\n"_s, "windows-1251"));
+        IniFile ini(m_path);
+        ini.writeString(u"Filter"_s, u"Keywords"_s, u"✓ сайт"_s);
+        QCOMPARE(readFile(m_path),
+                 encoded(u"[Filter]\r\nCy=Руб\r\nKeywords=✓ сайт\r\n"_s, "UTF-16LE", "\xFF\xFE"));
+        QCOMPARE(ini.readString(u"Filter"_s, u"Keywords"_s, QString()), u"✓ сайт"_s);
+    }
+
+    void unreadableFileIsNeverReplaced_data()
+    {
+        QTest::addColumn<bool>("socket");
+        QTest::newRow("no read permission") << false;
+        QTest::newRow("not a regular file") << true;
+    }
+
+    void unreadableFileIsNeverReplaced()
+    {
+        QFETCH(bool, socket);
+        int fd = -1;
+        if (socket) {
+            fd = bindSocket(m_path);
+            QVERIFY(fd >= 0);
+        } else {
+            writeFile(m_path, "[AutoUpdate]\nPeriod=10\n");
+            QVERIFY(QFile::setPermissions(m_path, QFileDevice::WriteOwner));
+            if (QFile(m_path).open(QIODevice::ReadOnly))
+                QSKIP("this process reads files without read permission (root)");
+        }
+        const ino_t inode = inodeOf(m_path);
+
+        IniFile ini(m_path);
+        QCOMPARE(ini.readInteger(u"AutoUpdate"_s, u"Period"_s, 5), 5);
+        try {
+            ini.writeInteger(u"AutoUpdate"_s, u"Active"_s, 1);
+            QFAIL("the write should have failed");
+        } catch (const SettingsError& e) {
+            QCOMPARE(e.message(), u"Unable to write to "_s + m_path);
+        }
+        QCOMPARE(inodeOf(m_path), inode);
+        if (socket) {
+            QVERIFY(!QFileInfo(m_path).isFile());
+            ::close(fd);
+        } else {
+            QVERIFY(QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QCOMPARE(readFile(m_path), QByteArray("[AutoUpdate]\nPeriod=10\n"));
+        }
+    }
+
+    void eachSaveReplacesTheFileOnce_data()
+    {
+        QTest::addColumn<Save>("save");
+        QTest::newRow("main window") << Save::MainWindow;
+        QTest::newRow("auto-update") << Save::AutoUpdate;
+        QTest::newRow("version notice") << Save::VersionNotice;
+    }
+
+    void eachSaveReplacesTheFileOnce()
+    {
+        QFETCH(Save, save);
+        IniFile ini(m_path);
+        const int before = IniFile::replaceCount();
+        switch (save) {
+        case Save::MainWindow:
+            saveMainWindow(ini, SavedFilter{}, QDate(2026, 1, 2), WindowPlacement{});
+            break;
+        case Save::AutoUpdate:
+            saveAutoUpdate(ini, AutoUpdateSettings{});
+            break;
+        case Save::VersionNotice:
+            saveVersionNotice(ini, VersionNotice{u"1.4"_s, u"a\r\nb"_s, u"p"_s, {}}, QDate(2026, 1, 2));
+            break;
+        }
+        QCOMPARE(IniFile::replaceCount() - before, 1);
+    }
+
+    void batchAppliesItsWritesInOrder()
+    {
+        writeFile(m_path, "[Filter]\nCy=USD\n");
+        IniFile ini(m_path);
+        IniFile::Changes changes;
+        changes.setString(u"Filter"_s, u"Cy"_s, u"Руб"_s);
+        changes.setInteger(u"WindowPos"_s, u"Width"_s, 800);
+        changes.setBool(u"Filter"_s, u"ZeroCost"_s, false);
+        changes.setDate(u"NewVersion"_s, u"LastUpdate"_s, QDate(2026, 3, 4));
+        changes.setInteger(u"WindowPos"_s, u"Width"_s, 900);
+        ini.write(changes);
+        QCOMPARE(readFile(m_path), QByteArray("[Filter]\nCy=Руб\nZeroCost=0\n\n[WindowPos]\nWidth=900\n\n"
+                                              "[NewVersion]\nLastUpdate=04.03.2026\n"));
     }
 
     void failedWriteNamesTheFile()
