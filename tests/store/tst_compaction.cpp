@@ -13,9 +13,12 @@
 #include <QTest>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <iostream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestrova;
 using namespace Qt::StringLiterals;
@@ -178,6 +181,68 @@ private slots:
         store::CompactJetDatabase(u"db.mdb"_s, QString(), QString());
 
         QVERIFY(QFileInfo(db()).isSymLink());
+        QCOMPARE(guids(real), expectedGuids(10));
+    }
+
+    void copiesLeftByAKilledCompactionAreRemoved_data()
+    {
+        QTest::addColumn<bool>("linked"); // db.mdb here links to a database in another folder
+        QTest::addColumn<bool>("inUse");  // a connection holds it open, so compaction gives up
+        QTest::newRow("database here") << false << false;
+        QTest::newRow("linked database: in its target's folder only") << true << false;
+        QTest::newRow("database in use: none") << false << true;
+    }
+
+    void copiesLeftByAKilledCompactionAreRemoved()
+    {
+        QFETCH(bool, linked);
+        QFETCH(bool, inUse);
+        QTemporaryDir other;
+        const QDir here(m_dir.path());
+        const QDir folder(linked ? other.path() : m_dir.path()); // where the database really is
+        const QString real = test::makeDatabase(folder.path());
+        if (linked)
+            QVERIFY(QFile::link(real, db()));
+        fill(real, 20, 10);
+
+        const QStringList stale{u"mdbA1b2C3.tmp"_s, u"mdb000000.tmp"_s};
+        const QStringList notCopies{u"mdb.tmp"_s,          u"mdbABCDE.tmp"_s,  u"mdbABCDEFG.tmp"_s,
+                                    u"xmdbABCDEF.tmp"_s,   u"mdbAB-DEF.tmp"_s, u"MDBABCDEF.TMP"_s,
+                                    u"mdbABCDEF.tmp.bak"_s};
+        for (const QDir& dir : {here, QDir(other.path())}) {
+            for (const QString& name : stale + notCopies) {
+                QFile file(dir.filePath(name));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("SQLite format 3");
+            }
+        }
+        // The copy of a compaction of another database in the same folder, still being written:
+        // that compaction holds it locked.
+        const QString running = folder.filePath(u"mdbRunnin.tmp"_s);
+        QFile runningCopy(running);
+        QVERIFY(runningCopy.open(QIODevice::WriteOnly));
+        const int runningLock = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(runningLock >= 0 && ::flock(runningLock, LOCK_EX | LOCK_NB) == 0);
+        store::Connection connection;
+        if (inUse)
+            connection.openFile(db());
+        const ino_t before = inode(real);
+
+        store::CompactJetDatabase(u"db.mdb"_s, QString(), QString());
+        ::close(runningLock);
+
+        QCOMPARE(inode(real) != before, !inUse);
+        for (const QString& name : stale) {
+            QVERIFY2(QFile::exists(folder.filePath(name)) == inUse, qPrintable(name));
+            if (linked) // the link's folder is not the database's
+                QVERIFY2(QFile::exists(here.filePath(name)), qPrintable(name));
+        }
+        for (const QString& name : notCopies) {
+            QVERIFY2(QFile::exists(here.filePath(name)), qPrintable(name));
+            QVERIFY2(QFile::exists(other.filePath(name)), qPrintable(name));
+        }
+        QVERIFY(QFile::exists(running));
+        connection.close();
         QCOMPARE(guids(real), expectedGuids(10));
     }
 
