@@ -16,6 +16,10 @@ namespace {
 /// How often a request that is waited for looks at the stop flag.
 constexpr int kStopPollMs = 50;
 
+/// Qt decompresses what comes with this header itself; it reports a body that doesn't
+/// decompress as UnknownContentError, with an English text.
+constexpr char kContentEncoding[] = "Content-Encoding";
+
 QString tr(const char* text)
 {
     return QString::fromUtf8(text);
@@ -120,6 +124,9 @@ FetchResult FeedFetcher::take(PendingFetch& pending, const std::function<void()>
     else if (reply->error() == QNetworkReply::OperationCanceledError ||
              reply->error() == QNetworkReply::TimeoutError)
         result.error = tr("Сервер не отвечает %1 с").arg(m_timeoutMs / 1000);
+    else if (reply->error() == QNetworkReply::UnknownContentError && reply->hasRawHeader(kContentEncoding))
+        result.error = tr("Ответ сервера не распаковывается (%1)")
+                           .arg(QString::fromLatin1(reply->rawHeader(kContentEncoding)));
     else if (reply->error() != QNetworkReply::NoError)
         result.error = reply->errorString();
     else if (status == 0)

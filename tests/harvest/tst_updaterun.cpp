@@ -663,6 +663,39 @@ private slots:
         QVERIFY(!fetcher.take(*pending).ok());
         QCOMPARE(m_server.hits(u"/feed.xml"_s), sentBefore + (stop ? 0 : 1));
     }
+
+    void compressedAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("encoding"); // the answer's Content-Encoding
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error"); // empty: the feed is read
+
+        const QByteArray feed = rss({Item{"a"}});
+        QTest::newRow("deflate") << QByteArray("deflate") << qCompress(feed).mid(4) << QString();
+        QTest::newRow("gzip that isn't compressed")
+            << QByteArray("gzip") << feed << u"Ответ сервера не распаковывается (gzip)"_s;
+        QTest::newRow("deflate that isn't compressed")
+            << QByteArray("deflate") << QByteArray("\x01\x02 no stream")
+            << u"Ответ сервера не распаковывается (deflate)"_s;
+    }
+
+    void compressedAnswers()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        addSubscription(1, 1);
+        addSubscription(1, 2);
+        TestResponse answer = TestResponse::ok(body);
+        answer.headers.append({"Content-Encoding", encoding});
+        m_server.setResponse(feedTarget(1, 1), answer);
+        serveFeed(1, 2, rss({Item{"b"}}));
+
+        const harvest::RunSummary summary = run();
+        QCOMPARE(summary.feedsFailed, error.isEmpty() ? 0 : 1);
+        QCOMPARE(m_reports[0].error, error);
+        QCOMPARE(storedGuids(), error.isEmpty() ? (QStringList{u"a"_s, u"b"_s}) : QStringList{u"b"_s});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUpdateRun)
