@@ -16,6 +16,10 @@ namespace {
 /// How often a request that is waited for looks at the stop flag.
 constexpr int kStopPollMs = 50;
 
+/// Qt decompresses what comes with this header itself; it reports a body that doesn't
+/// decompress as UnknownContentError, with an English text.
+constexpr char kContentEncoding[] = "Content-Encoding";
+
 QString tr(const char* text)
 {
     return QString::fromUtf8(text);
@@ -69,30 +73,45 @@ std::unique_ptr<PendingFetch> FeedFetcher::start(const QUrl& url, const Headers&
     request.setTransferTimeout(m_timeoutMs);
     if (url.scheme() == QStringLiteral("https"))
         request.setSslConfiguration(tlsConfiguration());
-    return std::make_unique<PendingFetch>(m_network.get(request), 4 * m_timeoutMs, url);
+    return std::make_unique<PendingFetch>(m_network.get(request), 4 * m_timeoutMs, url, request);
+}
+
+void FeedFetcher::waitFor(PendingFetch& pending, const std::function<void()>& headersArrived)
+{
+    QNetworkReply* reply = pending.m_reply.get();
+    if (m_stop)
+        pending.fail(stopped());
+    if (!reply || reply->isFinished())
+        return;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer stopPoll;
+    QObject::connect(&stopPoll, &QTimer::timeout, &loop, [&] {
+        if (m_stop)
+            pending.fail(stopped());
+    });
+    stopPoll.start(kStopPollMs);
+    pending.m_onHeaders = headersArrived;
+    loop.exec();
+    pending.m_onHeaders = nullptr;
+    if (!reply->isFinished()) // the thread was asked to quit: its loops end at once
+        pending.fail(stopped());
 }
 
 FetchResult FeedFetcher::take(PendingFetch& pending, const std::function<void()>& headersArrived)
 {
+    waitFor(pending, headersArrived);
+    // Qt ends every request that waits for a connection with the error of another connection to
+    // the same server that the server closed, so a request can fail unsent; one that the server
+    // dropped unanswered looks the same. No answer came either way: it is sent once more, on
+    // another connection, as the closed one is gone.
+    if (!m_stop && pending.closedUnanswered()) {
+        pending.resend(m_network.get(pending.m_request));
+        waitFor(pending, headersArrived);
+    }
+
     FetchResult result;
     QNetworkReply* reply = pending.m_reply.get();
-    if (m_stop)
-        pending.fail(stopped());
-    if (reply && !reply->isFinished()) {
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer stopPoll;
-        QObject::connect(&stopPoll, &QTimer::timeout, &loop, [&] {
-            if (m_stop)
-                pending.fail(stopped());
-        });
-        stopPoll.start(kStopPollMs);
-        pending.m_onHeaders = headersArrived;
-        loop.exec();
-        pending.m_onHeaders = nullptr;
-        if (!reply->isFinished()) // the thread was asked to quit: its loops end at once
-            pending.fail(stopped());
-    }
     result.error = pending.m_error;
     if (!result.ok())
         return result;
@@ -105,6 +124,9 @@ FetchResult FeedFetcher::take(PendingFetch& pending, const std::function<void()>
     else if (reply->error() == QNetworkReply::OperationCanceledError ||
              reply->error() == QNetworkReply::TimeoutError)
         result.error = tr("Сервер не отвечает %1 с").arg(m_timeoutMs / 1000);
+    else if (reply->error() == QNetworkReply::UnknownContentError && reply->hasRawHeader(kContentEncoding))
+        result.error = tr("Ответ сервера не распаковывается (%1)")
+                           .arg(QString::fromLatin1(reply->rawHeader(kContentEncoding)));
     else if (reply->error() != QNetworkReply::NoError)
         result.error = reply->errorString();
     else if (status == 0)

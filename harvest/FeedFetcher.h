@@ -48,13 +48,16 @@ public:
     std::unique_ptr<PendingFetch> start(const QUrl& url, const Headers& headers = {});
     /// Waits for a started GET. Only a 2xx answer is a success. `headersArrived` is called once
     /// while waiting, when the answer's headers are in (its cookies kept): the moment to send
-    /// the next request.
+    /// the next request. A request whose connection was closed before a byte of its answer came
+    /// is sent once more, unless a stop was requested.
     FetchResult take(PendingFetch& pending, const std::function<void()>& headersArrived = {});
     /// start() and take() in one.
     FetchResult get(const QUrl& url, const Headers& headers = {});
 
 private:
     const QSslConfiguration& tlsConfiguration();
+    /// Runs the event loop until the request has finished, failed or been stopped.
+    void waitFor(PendingFetch& pending, const std::function<void()>& headersArrived);
 
     QNetworkAccessManager& m_network;
     QString m_caFile;

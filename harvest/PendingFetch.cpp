@@ -20,13 +20,25 @@ QString PendingFetch::tooLarge()
     return tr("Ответ больше %1 МиБ").arg(FeedFetcher::kMaxBodySize / (1024 * 1024));
 }
 
-PendingFetch::PendingFetch(QNetworkReply* reply, int deadlineMs, const QUrl& url)
-    : m_reply(reply)
+PendingFetch::PendingFetch(QNetworkReply* reply, int deadlineMs, const QUrl& url, QNetworkRequest request)
+    : m_request(std::move(request))
+    , m_reply(reply)
+    , m_deadlineMs(deadlineMs)
 {
     if (!m_reply) {
         m_error = tr("Неверный адрес: %1").arg(url.toString());
         return;
     }
+    m_sinceStart.start();
+    m_deadline.setSingleShot(true);
+    QObject::connect(&m_deadline, &QTimer::timeout, &m_deadline,
+                     [this] { fail(tr("Ответ не получен за %1 с").arg(m_deadlineMs / 1000)); });
+    m_deadline.start(deadlineMs);
+    follow();
+}
+
+void PendingFetch::follow()
+{
     QObject::connect(m_reply.get(), &QNetworkReply::metaDataChanged, &m_deadline, [this] {
         m_headers = true;
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
@@ -41,10 +53,19 @@ PendingFetch::PendingFetch(QNetworkReply* reply, int deadlineMs, const QUrl& url
             fail(tooLarge());
     });
     QObject::connect(m_reply.get(), &QNetworkReply::finished, &m_deadline, &QTimer::stop);
-    m_deadline.setSingleShot(true);
-    QObject::connect(&m_deadline, &QTimer::timeout, &m_deadline,
-                     [this, deadlineMs] { fail(tr("Ответ не получен за %1 с").arg(deadlineMs / 1000)); });
-    m_deadline.start(deadlineMs);
+}
+
+bool PendingFetch::closedUnanswered() const
+{
+    return m_reply && m_reply->isFinished() && m_error.isEmpty() && !m_headers && m_body.isEmpty() &&
+           m_reply->bytesAvailable() == 0 && m_reply->error() == QNetworkReply::RemoteHostClosedError;
+}
+
+void PendingFetch::resend(QNetworkReply* reply)
+{
+    m_reply.reset(reply); // the failed one, finished
+    m_deadline.start(std::max<qint64>(0, m_deadlineMs - m_sinceStart.elapsed()));
+    follow();
 }
 
 PendingFetch::~PendingFetch()

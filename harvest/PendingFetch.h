@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QNetworkRequest>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -14,12 +16,14 @@ namespace kestrova::harvest {
 
 /// One GET in flight, made by FeedFetcher::start: its reply, the body read so far and the
 /// first error met. The body is collected while the owner's thread runs its event loop; the
-/// hard deadline runs from the start. Destroying it aborts a request still in flight.
+/// hard deadline runs from the start, also across a resend. Destroying it aborts a request
+/// still in flight.
 class PendingFetch
 {
 public:
-    /// `reply` null: the address was refused and the fetch failed already.
-    PendingFetch(QNetworkReply* reply, int deadlineMs, const QUrl& url);
+    /// `reply` null: the address was refused and the fetch failed already. `request` is what
+    /// was sent, kept to send it once more.
+    PendingFetch(QNetworkReply* reply, int deadlineMs, const QUrl& url, QNetworkRequest request = {});
     ~PendingFetch();
     PendingFetch(const PendingFetch&) = delete;
     PendingFetch& operator=(const PendingFetch&) = delete;
@@ -34,10 +38,21 @@ public:
 private:
     friend class FeedFetcher;
 
+    /// Collects what `m_reply` brings in.
+    void follow();
+    /// Whether the request failed because its connection was closed before a byte of an answer
+    /// came: the server never had it, or dropped it unanswered. A GET may be sent again then.
+    bool closedUnanswered() const;
+    /// Follows `reply`, the same request sent once more, instead of the failed one.
+    void resend(QNetworkReply* reply);
+
+    QNetworkRequest m_request; // as sent, to send it again
     std::unique_ptr<QNetworkReply> m_reply;
     QByteArray m_body;
     QString m_error;
     QTimer m_deadline;
+    QElapsedTimer m_sinceStart;
+    int m_deadlineMs;
     bool m_headers = false;            // the answer's headers are in
     std::function<void()> m_onHeaders; // called once when they come
 };

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryFile>
@@ -13,40 +14,58 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace kestrova::store {
 
 namespace {
 
-/// Exclusive locks on the lock files beside the database, taken without waiting; released
-/// when this goes away.
-class ExclusiveLocks
+/// The name of a compaction's temporary copy in the database's folder: QTemporaryFile puts six
+/// letters or digits in place of the X's.
+const QString kCopyTemplate = QStringLiteral("mdbXXXXXX.tmp");
+const QRegularExpression kCopyName(QStringLiteral("^mdb[A-Za-z0-9]{6}\\.tmp$"));
+
+/// An exclusive flock on a file, taken without waiting; released when this goes away.
+class ExclusiveLock
 {
 public:
-    ~ExclusiveLocks()
+    ExclusiveLock() = default;
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+    ~ExclusiveLock()
     {
-        for (int fd : m_fds)
-            ::close(fd); // releases the flock
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the flock
     }
 
-    bool take(const QString& databasePath)
+    /// Opens `path` (created when `create`) and locks it; false when either fails.
+    bool take(const QString& path, bool create)
     {
-        const QByteArray path = QFile::encodeName(databasePath + QStringLiteral(".lock"));
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        const int flags = create ? O_RDWR | O_CREAT : O_RDONLY | O_NOFOLLOW;
+        const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0644);
         if (fd < 0)
             return false;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return false;
         }
-        m_fds.push_back(fd);
+        m_fd = fd;
         return true;
     }
 
+    /// Whether `path` still names the locked file (a name may be removed or reused meanwhile).
+    bool holds(const QString& path) const
+    {
+        struct stat locked = {};
+        struct stat named = {};
+        return m_fd >= 0 && ::fstat(m_fd, &locked) == 0 &&
+               ::lstat(QFile::encodeName(path).constData(), &named) == 0 && locked.st_dev == named.st_dev &&
+               locked.st_ino == named.st_ino;
+    }
+
 private:
-    std::vector<int> m_fds;
+    int m_fd = -1;
 };
 
 bool syncPath(const QString& path, int flags)
@@ -57,6 +76,23 @@ bool syncPath(const QString& path, int flags)
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
+}
+
+/// Removes the copies that compactions killed half-way left in `folder`. Called under the
+/// database's exclusive lock, so no compaction of this database is writing one; a compaction of
+/// another database in the same folder holds its copy locked, and that copy is passed over.
+void removeStaleCopies(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (!kCopyName.match(name).hasMatch())
+            continue;
+        const QString path = dir.filePath(name);
+        ExclusiveLock copy;
+        if (copy.take(path, false) && copy.holds(path))
+            ::unlink(QFile::encodeName(path).constData());
+    }
 }
 
 /// VACUUM INTO `copy` from the database at `source`, then closes it. False when anything
@@ -93,32 +129,44 @@ void CompactJetDatabase(const QString& source, const QString& destination, const
 {
     Q_UNUSED(password); // SQLite files carry no password
 
-    const QFileInfo sourceInfo(QDir::current(), source);
-    if (!sourceInfo.exists())
-        return;
-    const QString sourcePath = sourceInfo.absoluteFilePath();
-    // A link is compacted in its target's place, so the link stays a link.
-    const QString targetPath = sourceInfo.canonicalFilePath();
+    // A link is compacted in its target's place, so the link stays a link; connections lock
+    // beside the target too, whatever path they were given.
+    const QString targetPath = QFileInfo(QDir::current(), source).canonicalFilePath();
+    if (targetPath.isEmpty())
+        return; // no such file
+    const QString folder = QFileInfo(targetPath).absolutePath();
 
-    // Any connection to the file, in this process or another, holds the lock shared.
-    ExclusiveLocks locks;
-    if (!locks.take(sourcePath) || (targetPath != sourcePath && !locks.take(targetPath)))
+    // Any connection to the file, in this process or another, holds this lock shared, and a
+    // compaction of the file holds it exclusively.
+    ExclusiveLock database;
+    if (!database.take(targetPath + QStringLiteral(".lock"), true))
         return;
+    removeStaleCopies(folder);
 
     QString copyPath;
+    QTemporaryFile temporary(QDir(folder).filePath(kCopyTemplate));
+    ExclusiveLock copy;
     if (!destination.isEmpty()) {
         copyPath = QFileInfo(QDir::current(), destination).absoluteFilePath();
         QFile::remove(copyPath);
     } else {
-        // Left empty: VACUUM INTO accepts an empty file, and the name stays ours meanwhile.
-        QTemporaryFile temporary(QFileInfo(targetPath).absolutePath() + QStringLiteral("/mdbXXXXXX.tmp"));
+        // Left empty: VACUUM INTO accepts an empty file, and the name stays ours meanwhile. It is
+        // locked until it has replaced the database, so that no other compaction takes it for a
+        // stale one.
         temporary.setAutoRemove(false);
         if (!temporary.open())
             return;
         copyPath = temporary.fileName();
+        temporary.close(); // SQLite opens it itself
+        if (!copy.take(copyPath, false)) {
+            QFile::remove(copyPath);
+            return;
+        }
+        if (!copy.holds(copyPath))
+            return; // the name was taken from us meanwhile: not ours to remove
     }
 
-    if (!vacuumInto(sourcePath, copyPath)) {
+    if (!vacuumInto(targetPath, copyPath)) {
         QFile::remove(copyPath);
         return;
     }
@@ -132,7 +180,7 @@ void CompactJetDatabase(const QString& source, const QString& destination, const
         QFile::remove(copyPath);
         return;
     }
-    syncPath(QFileInfo(targetPath).absolutePath(), O_RDONLY | O_DIRECTORY);
+    syncPath(folder, O_RDONLY | O_DIRECTORY);
 }
 
 } // namespace kestrova::store

@@ -10,8 +10,10 @@ namespace kestrova::store {
 /// own name. Reports nothing: whatever fails ends it silently and leaves the source as it was.
 ///
 /// Never touches a file that another connection has open: every store::Connection holds a shared
-/// lock beside the file, and this takes it exclusively without waiting or gives up.
-/// `password` means nothing to SQLite (its files carry none) and is ignored.
+/// lock beside the file (beside a link's target), and this takes it exclusively without waiting
+/// or gives up. Holding it, it first removes the "mdb…" copies that a compaction killed half-way
+/// left in the file's folder. `password` means nothing to SQLite (its files carry none) and is
+/// ignored.
 void CompactJetDatabase(const QString& source, const QString& destination, const QString& password);
 
 } // namespace kestrova::store

@@ -20,7 +20,10 @@ namespace {
 
 const QString kDataSource = QStringLiteral("Data Source");
 
-QString tr(const char* text) { return QString::fromUtf8(text); }
+QString tr(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 } // namespace
 
@@ -39,7 +42,10 @@ Connection::Connection()
     : m_name(QStringLiteral("kestrova-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {}
 
-Connection::~Connection() { close(); }
+Connection::~Connection()
+{
+    close();
+}
 
 void Connection::open(const QString& connectionDescription, const QString& baseDir)
 {
@@ -54,12 +60,15 @@ void Connection::openFile(const QString& path)
 {
     close();
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    // Checked first so that no lock file is left in a folder without a database.
-    if (!QFileInfo::exists(absolute))
+    // Resolved first so that no lock file is left in a folder without a database (empty for a
+    // missing file and for a link to nothing).
+    const QString target = QFileInfo(absolute).canonicalFilePath();
+    if (target.isEmpty())
         throw StoreError(tr("Файл базы данных не найден: %1").arg(absolute));
 
-    // Readers share the lock; compaction takes it exclusively and gives up when it can't.
-    const QByteArray lockPath = QFile::encodeName(absolute + QStringLiteral(".lock"));
+    // Readers share the lock; compaction takes it exclusively and gives up when it can't. It is
+    // the lock beside the link's target, the one compaction takes whatever path either came by.
+    const QByteArray lockPath = QFile::encodeName(target + QStringLiteral(".lock"));
     const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && ::flock(fd, LOCK_SH) != 0) {
         ::close(fd);
@@ -67,8 +76,9 @@ void Connection::openFile(const QString& path)
     }
     m_lockFd = fd;
 
-    // mode=rw: a missing file is an error, never a new empty database.
-    QUrl uri = QUrl::fromLocalFile(absolute);
+    // mode=rw: a missing file is an error, never a new empty database. The target is opened, so
+    // the write-ahead log lies beside the file that the lock guards.
+    QUrl uri = QUrl::fromLocalFile(target);
     uri.setQuery(QStringLiteral("mode=rw"));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
@@ -112,6 +122,9 @@ bool Connection::isOpen() const
     return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
 }
 
-QSqlDatabase Connection::database() const { return QSqlDatabase::database(m_name, false); }
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
 
 } // namespace kestrova::store

@@ -9,8 +9,9 @@ namespace kestrova::store {
 /// it: open, use and close it on one thread. Owned by whoever opened it (the main window, the
 /// update run); not copyable.
 ///
-/// While open it holds a shared lock on "<file>.lock" beside the database, so that compaction
-/// in another process never replaces the file under it.
+/// While open it holds a shared lock on "<file>.lock" beside the database (beside the target of
+/// a symbolic link), so that compaction in another process never replaces the file under it,
+/// whatever path either of them was given.
 class Connection
 {
 public:
@@ -29,7 +30,7 @@ public:
     void close();
     bool isOpen() const;
 
-    /// The absolute path of the open file; empty while closed.
+    /// The absolute path of the open file as it was given (links not resolved); empty while closed.
     QString filePath() const { return m_filePath; }
     QSqlDatabase database() const;
 

@@ -1,6 +1,8 @@
 // Whole update runs on the update thread, against a real HTTPS server on 127.0.0.1 and a real
 // database file made from data/db.sql.
 
+#include "harvest/FeedFetcher.h"
+#include "harvest/PendingFetch.h"
 #include "harvest/SharedState.h"
 #include "harvest/UpdateThread.h"
 #include "settings/IniFile.h"
@@ -15,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -707,6 +710,101 @@ private slots:
         }
         QCOMPARE(m_server.hits(feedTarget(1, 2)), 0);
         QCOMPARE(m_versions.requests().size(), 0);
+    }
+
+    void feedAfterAnAnswerCutShortIsRead_data()
+    {
+        QTest::addColumn<int>("cut"); // the subscription, of three, whose answer ends early
+        QTest::newRow("first answer cut short") << 1;
+        QTest::newRow("answer on a kept-alive connection cut short") << 2;
+    }
+
+    void feedAfterAnAnswerCutShortIsRead()
+    {
+        // The next feed is asked for while the cut answer is read; its request still waits for
+        // a connection of its own when the server closes the cut one.
+        QFETCH(int, cut);
+        QStringList guids;
+        for (int subcat = 1; subcat <= 3; ++subcat) {
+            addSubscription(1, subcat);
+            TestResponse answer = TestResponse::ok(rss({Item{QByteArray::number(subcat)}}));
+            answer.shortBy = subcat == cut ? 100 : 0;
+            m_server.setResponse(feedTarget(1, subcat), answer);
+            if (subcat != cut)
+                guids << QString::number(subcat);
+        }
+
+        const harvest::RunSummary summary = run();
+        QCOMPARE(summary.feedsFailed, 1);
+        QCOMPARE(summary.feedsRead, 2);
+        QVERIFY(!m_reports[cut - 1].fetched);
+        QVERIFY2(m_reports[cut].fetched, qPrintable(m_reports[cut].error));
+        QCOMPARE(storedGuids(), guids);
+        for (int subcat = 1; subcat <= 3; ++subcat)
+            QCOMPARE(m_server.hits(feedTarget(1, subcat)), 1);
+    }
+
+    void droppedRequestIsSentOnceMoreUnlessStopped_data()
+    {
+        QTest::addColumn<bool>("stop"); // requested after the failure, before the request is taken
+        QTest::newRow("sent once more, not again") << false;
+        QTest::newRow("not sent again after a stop request") << true;
+    }
+
+    void droppedRequestIsSentOnceMoreUnlessStopped()
+    {
+        // The server drops the request without a byte of an answer, every time. It is taken only
+        // once it has failed, so what Qt sent again of its own accord is known.
+        QFETCH(bool, stop);
+        TestResponse dropped;
+        dropped.hangUp = true;
+        m_server.setResponse(u"/feed.xml"_s, dropped);
+        QNetworkAccessManager network;
+        std::atomic_bool stopRequested = false;
+        harvest::FeedFetcher fetcher(network, HttpsTestServer::caFile(), 5, stopRequested);
+        QSignalSpy failed(&network, &QNetworkAccessManager::finished);
+        const std::unique_ptr<harvest::PendingFetch> pending =
+            fetcher.start(QUrl(u"https://%1/feed.xml"_s.arg(m_server.host())));
+        QVERIFY(failed.wait(10000));
+        const int sentBefore = m_server.hits(u"/feed.xml"_s);
+        QVERIFY(sentBefore > 0);
+
+        stopRequested = stop;
+        QVERIFY(!fetcher.take(*pending).ok());
+        QCOMPARE(m_server.hits(u"/feed.xml"_s), sentBefore + (stop ? 0 : 1));
+    }
+
+    void compressedAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("encoding"); // the answer's Content-Encoding
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error"); // empty: the feed is read
+
+        const QByteArray feed = rss({Item{"a"}});
+        QTest::newRow("deflate") << QByteArray("deflate") << qCompress(feed).mid(4) << QString();
+        QTest::newRow("gzip that isn't compressed")
+            << QByteArray("gzip") << feed << u"Ответ сервера не распаковывается (gzip)"_s;
+        QTest::newRow("deflate that isn't compressed")
+            << QByteArray("deflate") << QByteArray("\x01\x02 no stream")
+            << u"Ответ сервера не распаковывается (deflate)"_s;
+    }
+
+    void compressedAnswers()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        addSubscription(1, 1);
+        addSubscription(1, 2);
+        TestResponse answer = TestResponse::ok(body);
+        answer.headers.append({"Content-Encoding", encoding});
+        m_server.setResponse(feedTarget(1, 1), answer);
+        serveFeed(1, 2, rss({Item{"b"}}));
+
+        const harvest::RunSummary summary = run();
+        QCOMPARE(summary.feedsFailed, error.isEmpty() ? 0 : 1);
+        QCOMPARE(m_reports[0].error, error);
+        QCOMPARE(storedGuids(), error.isEmpty() ? (QStringList{u"a"_s, u"b"_s}) : QStringList{u"b"_s});
     }
 };
 

@@ -2,6 +2,7 @@
 #include "store/Connection.h"
 #include "store/Query.h"
 #include "store/Sql.h"
+#include "store/StoreError.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDir>
@@ -12,9 +13,12 @@
 #include <QTest>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <iostream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestrova;
 using namespace Qt::StringLiterals;
@@ -140,10 +144,31 @@ private slots:
         QCOMPARE(guids(db()), expectedGuids(50));
     }
 
+    void withoutSourceNothingIsLeftBehind_data()
+    {
+        QTest::addColumn<QString>("linkTarget"); // what db.mdb links to; empty: no db.mdb at all
+        QTest::newRow("no file") << QString();
+        QTest::newRow("a link to nothing") << u"elsewhere/db.mdb"_s;
+    }
+
     void withoutSourceNothingIsLeftBehind()
     {
+        QFETCH(QString, linkTarget);
+        QVERIFY(QDir(m_dir.path()).mkdir(u"elsewhere"_s));
+        if (!linkTarget.isEmpty())
+            QVERIFY(QFile::link(linkTarget, db()));
+        const auto entries = [this] {
+            const auto filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+            return QDir(m_dir.path()).entryList(filter) +
+                   QDir(m_dir.filePath(u"elsewhere"_s)).entryList(filter);
+        };
+        const QStringList before = entries();
+
         store::CompactJetDatabase(u"db.mdb"_s, QString(), QString());
-        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        store::Connection connection;
+        QVERIFY_THROWS_EXCEPTION(store::StoreError, connection.openFile(db()));
+
+        QCOMPARE(entries(), before);
     }
 
     void linkedDatabaseIsCompactedInItsTargetsPlace()
@@ -159,17 +184,97 @@ private slots:
         QCOMPARE(guids(real), expectedGuids(10));
     }
 
+    void copiesLeftByAKilledCompactionAreRemoved_data()
+    {
+        QTest::addColumn<bool>("linked"); // db.mdb here links to a database in another folder
+        QTest::addColumn<bool>("inUse");  // a connection holds it open, so compaction gives up
+        QTest::newRow("database here") << false << false;
+        QTest::newRow("linked database: in its target's folder only") << true << false;
+        QTest::newRow("database in use: none") << false << true;
+    }
+
+    void copiesLeftByAKilledCompactionAreRemoved()
+    {
+        QFETCH(bool, linked);
+        QFETCH(bool, inUse);
+        QTemporaryDir other;
+        const QDir here(m_dir.path());
+        const QDir folder(linked ? other.path() : m_dir.path()); // where the database really is
+        const QString real = test::makeDatabase(folder.path());
+        if (linked)
+            QVERIFY(QFile::link(real, db()));
+        fill(real, 20, 10);
+
+        const QStringList stale{u"mdbA1b2C3.tmp"_s, u"mdb000000.tmp"_s};
+        const QStringList notCopies{u"mdb.tmp"_s,          u"mdbABCDE.tmp"_s,  u"mdbABCDEFG.tmp"_s,
+                                    u"xmdbABCDEF.tmp"_s,   u"mdbAB-DEF.tmp"_s, u"MDBABCDEF.TMP"_s,
+                                    u"mdbABCDEF.tmp.bak"_s};
+        for (const QDir& dir : {here, QDir(other.path())}) {
+            for (const QString& name : stale + notCopies) {
+                QFile file(dir.filePath(name));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("SQLite format 3");
+            }
+        }
+        // The copy of a compaction of another database in the same folder, still being written:
+        // that compaction holds it locked.
+        const QString running = folder.filePath(u"mdbRunnin.tmp"_s);
+        QFile runningCopy(running);
+        QVERIFY(runningCopy.open(QIODevice::WriteOnly));
+        const int runningLock = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(runningLock >= 0 && ::flock(runningLock, LOCK_EX | LOCK_NB) == 0);
+        store::Connection connection;
+        if (inUse)
+            connection.openFile(db());
+        const ino_t before = inode(real);
+
+        store::CompactJetDatabase(u"db.mdb"_s, QString(), QString());
+        ::close(runningLock);
+
+        QCOMPARE(inode(real) != before, !inUse);
+        for (const QString& name : stale) {
+            QVERIFY2(QFile::exists(folder.filePath(name)) == inUse, qPrintable(name));
+            if (linked) // the link's folder is not the database's
+                QVERIFY2(QFile::exists(here.filePath(name)), qPrintable(name));
+        }
+        for (const QString& name : notCopies) {
+            QVERIFY2(QFile::exists(here.filePath(name)), qPrintable(name));
+            QVERIFY2(QFile::exists(other.filePath(name)), qPrintable(name));
+        }
+        QVERIFY(QFile::exists(running));
+        connection.close();
+        QCOMPARE(guids(real), expectedGuids(10));
+    }
+
     void databaseInUseOrUnreadableIsLeftUntouched_data()
     {
         QTest::addColumn<QString>("holder");
-        QTest::newRow("open in another process") << u"process"_s;
-        QTest::newRow("open in this process") << u"connection"_s;
-        QTest::newRow("not a database") << u"garbage"_s;
+        // Paths from the current directory, which holds the real db.mdb; "current.mdb" is a
+        // relative link to it beside it, "elsewhere/db.mdb" an absolute one in another folder.
+        QTest::addColumn<QString>("openedAs");
+        QTest::addColumn<QString>("compactedAs");
+        const QString real = u"db.mdb"_s;
+        const QString beside = u"current.mdb"_s;
+        const QString elsewhere = u"elsewhere/db.mdb"_s;
+
+        QTest::newRow("open in another process") << u"process"_s << real << real;
+        QTest::newRow("open in this process") << u"connection"_s << real << real;
+        QTest::newRow("not a database") << u"garbage"_s << real << real;
+        QTest::newRow("open through a link in another process") << u"process"_s << elsewhere << real;
+        QTest::newRow("open through a link beside it") << u"connection"_s << beside << real;
+        QTest::newRow("compacted through a link") << u"connection"_s << real << elsewhere;
+        QTest::newRow("open and compacted through two links") << u"process"_s << beside << elsewhere;
     }
 
     void databaseInUseOrUnreadableIsLeftUntouched()
     {
         QFETCH(QString, holder);
+        QFETCH(QString, openedAs);
+        QFETCH(QString, compactedAs);
+        QVERIFY(QDir(m_dir.path()).mkdir(u"elsewhere"_s));
+        QVERIFY(QFile::link(u"db.mdb"_s, m_dir.filePath(u"current.mdb"_s)));
+        QVERIFY(QFile::link(db(), m_dir.filePath(u"elsewhere/db.mdb"_s)));
+
         QProcess process;
         store::Connection connection;
         if (holder == u"garbage"_s) {
@@ -180,11 +285,12 @@ private slots:
             test::makeDatabase(m_dir.path());
             fill(db(), 30, 30);
             if (holder == u"process"_s) {
-                process.start(QCoreApplication::applicationFilePath(), {kHoldArgument, db()});
+                process.start(QCoreApplication::applicationFilePath(),
+                              {kHoldArgument, m_dir.filePath(openedAs)});
                 QVERIFY(process.waitForReadyRead(10000));
                 QCOMPARE(process.readLine().trimmed(), QByteArray("open"));
             } else {
-                connection.openFile(db());
+                connection.openFile(m_dir.filePath(openedAs));
             }
         }
         QFile original(db());
@@ -192,7 +298,7 @@ private slots:
         const QByteArray bytes = original.readAll();
         const ino_t before = inode(db());
 
-        store::CompactJetDatabase(u"db.mdb"_s, QString(), QString());
+        store::CompactJetDatabase(compactedAs, QString(), QString());
 
         QCOMPARE(inode(db()), before);
         QFile after(db());
@@ -206,7 +312,7 @@ private slots:
             QVERIFY(process.waitForFinished(10000));
             QCOMPARE(process.exitCode(), 0);
             // With the first instance gone the next start compacts as usual.
-            store::CompactJetDatabase(u"db.mdb"_s, QString(), QString());
+            store::CompactJetDatabase(compactedAs, QString(), QString());
             QVERIFY(inode(db()) != before);
             QCOMPARE(guids(db()), expectedGuids(30));
         }

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <unistd.h>
+
 namespace kestrova::test {
 
 namespace {
@@ -48,6 +50,28 @@ QByteArray reasonPhrase(int status)
 
 /// A request head ends with an empty line; the server reads no request bodies.
 constexpr QByteArrayView kHeadEnd = "\r\n\r\n";
+
+/// A server that asks `hold` before it takes up a new connection; a held one is taken up later
+/// by takeUp().
+template <class Server> class HoldingServer : public Server
+{
+public:
+    std::function<bool(qintptr)> hold;
+
+    void takeUp(qintptr descriptor) { Server::incomingConnection(descriptor); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (!hold || !hold(descriptor))
+            Server::incomingConnection(descriptor);
+    }
+};
+
+bool isGone(const QPointer<QTcpSocket>& socket)
+{
+    return !socket || socket->state() == QAbstractSocket::UnconnectedState;
+}
 
 } // namespace
 
@@ -88,8 +112,17 @@ HttpsTestServer::HttpsTestServer(Mode mode, QObject* parent)
     : QObject(parent)
     , m_mode(mode)
 {
+    const auto holding = [this](auto server) {
+        server->hold = [this](qintptr descriptor) {
+            return holdConnection(descriptor);
+        };
+        m_takeUp = [raw = server.get()](qintptr descriptor) {
+            raw->takeUp(descriptor);
+        };
+        return server;
+    };
     if (mode == Mode::Http) {
-        m_server = std::make_unique<QTcpServer>();
+        m_server = holding(std::make_unique<HoldingServer<QTcpServer>>());
     } else {
         const bool trusted = mode == Mode::Https;
         const QString name = trusted ? QStringLiteral("server") : QStringLiteral("untrusted");
@@ -98,7 +131,7 @@ HttpsTestServer::HttpsTestServer(Mode mode, QObject* parent)
         tls.setPrivateKey(
             QSslKey(readFile(testData(QStringLiteral("tls/%1-key.pem").arg(name))), QSsl::Rsa, QSsl::Pem));
         tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-        auto server = std::make_unique<QSslServer>();
+        auto server = holding(std::make_unique<HoldingServer<QSslServer>>());
         server->setSslConfiguration(tls);
         m_server = std::move(server);
     }
@@ -108,7 +141,11 @@ HttpsTestServer::HttpsTestServer(Mode mode, QObject* parent)
     });
 }
 
-HttpsTestServer::~HttpsTestServer() = default;
+HttpsTestServer::~HttpsTestServer()
+{
+    for (const qintptr descriptor : std::as_const(m_held))
+        ::close(int(descriptor)); // never taken up
+}
 
 bool HttpsTestServer::listen()
 {
@@ -179,6 +216,40 @@ int HttpsTestServer::connections() const
     return m_connections;
 }
 
+bool HttpsTestServer::holdConnection(qintptr descriptor)
+{
+    m_cutShort.removeIf([](const CutShort& cut) { return isGone(cut.socket); });
+    if (m_cutShort.isEmpty())
+        return false;
+    m_held.append(descriptor);
+    closeCutShort();
+    return true;
+}
+
+void HttpsTestServer::closeCutShort()
+{
+    if (m_held.isEmpty())
+        return; // no next connection yet
+    for (const CutShort& cut : std::as_const(m_cutShort)) {
+        if (cut.sent && !isGone(cut.socket)) {
+            m_closing.append(cut.socket);
+            cut.socket->disconnectFromHost(); // after what was written, TLS closed properly
+        }
+    }
+    m_cutShort.removeIf([](const CutShort& cut) { return cut.sent || isGone(cut.socket); });
+    takeUpHeld();
+}
+
+void HttpsTestServer::takeUpHeld()
+{
+    m_closing.removeIf(isGone);
+    m_cutShort.removeIf([](const CutShort& cut) { return isGone(cut.socket); });
+    if (!m_closing.isEmpty() || !m_cutShort.isEmpty())
+        return; // taken up when they are gone
+    for (const qintptr descriptor : std::exchange(m_held, {}))
+        m_takeUp(descriptor);
+}
+
 void HttpsTestServer::accept(QTcpSocket* socket)
 {
     {
@@ -237,8 +308,10 @@ TestResponse HttpsTestServer::responseFor(const TestRequest& request) const
 void HttpsTestServer::answer(Connection* connection, const TestRequest& request)
 {
     const TestResponse response = responseFor(request);
-    if (response.neverAnswer) {
+    if (response.neverAnswer || response.hangUp) {
         connection->silent = true;
+        if (response.hangUp)
+            connection->socket->disconnectFromHost();
         return;
     }
     connection->busy = true;
@@ -260,10 +333,22 @@ void HttpsTestServer::send(Connection* connection, const TestResponse& response)
         "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto& [name, value] : response.headers)
         head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
+    head += "Content-Length: " + QByteArray::number(response.body.size() + response.shortBy) + "\r\n\r\n";
     socket->write(head);
 
-    const auto done = [this, connection] {
+    const bool cutShort = response.shortBy > 0;
+    if (cutShort) {
+        connection->silent = true; // whatever else is asked on it stays unanswered
+        m_cutShort.append({socket});
+        connect(socket, &QTcpSocket::disconnected, this, &HttpsTestServer::takeUpHeld);
+    }
+    const auto done = [this, connection, cutShort] {
+        if (cutShort) {
+            for (CutShort& cut : m_cutShort)
+                cut.sent = cut.sent || cut.socket == connection->socket;
+            closeCutShort();
+            return;
+        }
         connection->busy = false;
         readRequests(connection); // a kept-alive client may have sent its next request
     };

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -39,6 +40,14 @@ struct TestResponse
     /// (0: all at once). With a large body this keeps a client busy for as long as one wants.
     int trickleBytes = 0;
     int trickleIntervalMs = 0;
+    /// Announce a Content-Length this many bytes above the body's size, send the body, then close
+    /// the connection cleanly: a server that ends its answer early. The close waits for the
+    /// client's next connection, which is taken up only once this one is closed, so a request
+    /// that the client sent meanwhile is still waiting for its connection when this one closes.
+    /// (A client that opens none waits for the rest until its timeout.)
+    int shortBy = 0;
+    /// Read the request, then close the connection cleanly without a byte of an answer.
+    bool hangUp = false;
 
     static TestResponse ok(const QByteArray& body, const QByteArray& contentType = "application/xml");
     static TestResponse withStatus(int code, const QByteArray& body = {});
@@ -88,6 +97,14 @@ public:
 
 private:
     struct Connection;
+    struct CutShort
+    {
+        QPointer<QTcpSocket> socket;
+        bool sent = false; // all of its short answer is written
+    };
+    bool holdConnection(qintptr descriptor);
+    void closeCutShort();
+    void takeUpHeld();
     void accept(QTcpSocket* socket);
     void readRequests(Connection* connection);
     void answer(Connection* connection, const TestRequest& request);
@@ -96,6 +113,11 @@ private:
 
     Mode m_mode;
     std::unique_ptr<QTcpServer> m_server;
+    std::function<void(qintptr)> m_takeUp; // accepts a held connection
+    QList<CutShort> m_cutShort;            // answering short, to be closed
+    QList<QPointer<QTcpSocket>> m_closing; // closed after a short answer, until they are gone
+    QList<qintptr> m_held;                 // new connections waiting for those
+
     mutable QMutex m_lock;
     QHash<QString, TestResponse> m_responses;
     std::function<TestResponse(const TestRequest&)> m_handler;
