@@ -138,7 +138,7 @@ int main(int argc, char** argv)
     const QDir current = QDir::current();
     QDir::setCurrent(dir.path());
     print(QStringLiteral("compaction alone"),
-          milliseconds([] { store::CompactJetDatabase(QStringLiteral("db.mdb"), QString(), QString()); }));
+          milliseconds([] { store::compactDatabase(QStringLiteral("db.mdb")); }));
 
     ui::StartupOptions options;
     options.programDir = dir.path();

@@ -217,7 +217,7 @@ int main(int argc, char** argv)
 
     harvest::SharedState state;
     settings::SavedFilter everything;
-    everything.zeroCost = true;
+    everything.acceptWithoutBudget = true;
     everything.budgetBegin = 0;
     everything.budgetEnd = 0;
     everything.keywords.clear();

@@ -47,13 +47,13 @@ qint64 filterFactor(const QString& cy)
 
 } // namespace
 
-void ExtractBudget(FeedItem& item)
+void extractBudget(FeedItem& item)
 {
-    const qsizetype marker = item.Title.indexOf(kBudgetMarker);
+    const qsizetype marker = item.title.indexOf(kBudgetMarker);
     if (marker < 0)
         return;
 
-    QStringView rest = QStringView(item.Title).sliced(marker + kBudgetMarker.size());
+    QStringView rest = QStringView(item.title).sliced(marker + kBudgetMarker.size());
     const qsizetype close = rest.indexOf(u')');
     if (close >= 0)
         rest = rest.first(close);
@@ -89,36 +89,36 @@ void ExtractBudget(FeedItem& item)
     const bool fraction =
         at + 1 < rest.size() && (rest[at] == u'.' || rest[at] == u',') && isDigit(rest[at + 1]);
 
-    item.Title.truncate(marker);
+    item.title.truncate(marker);
     if (!digits || !fits || fraction)
         return; // no amount that reads as a 32-bit integer: no budget
-    item.Budget = qint32(negative ? -amount : amount);
-    item.Cy = trimBlanks(rest.sliced(at));
+    item.budget = qint32(negative ? -amount : amount);
+    item.currency = trimBlanks(rest.sliced(at));
 }
 
-bool AcceptItem(const FeedItem& item, const settings::SavedFilter& filter)
+bool acceptItem(const FeedItem& item, const settings::SavedFilter& filter)
 {
-    const qint64 budget = qint64(item.Budget) * itemFactor(item.Cy);
-    const qint64 factor = filterFactor(filter.cy);
+    const qint64 budget = qint64(item.budget) * itemFactor(item.currency);
+    const qint64 factor = filterFactor(filter.currency);
 
     bool accept = true;
-    if (item.Budget == 0 && !filter.zeroCost)
+    if (item.budget == 0 && !filter.acceptWithoutBudget)
         accept = false;
     if (qint64(filter.budgetBegin) * factor > budget)
         accept = false;
     if (filter.budgetEnd > 0 && qint64(filter.budgetEnd) * factor < budget)
         accept = false;
-    if (item.Budget == 0 && filter.zeroCost)
+    if (item.budget == 0 && filter.acceptWithoutBudget)
         accept = true;
 
     if (trimBlanks(filter.keywords).isEmpty())
         return accept;
     // With keywords, they alone decide. An empty keyword never matches.
-    const QStringList keywords = SplitList(u";"_s, filter.keywords);
+    const QStringList keywords = splitList(u";"_s, filter.keywords);
     for (const QString& keyword : keywords) {
         const QString word = trimBlanks(keyword);
-        if (!word.isEmpty() && (item.Title.contains(word, Qt::CaseInsensitive) ||
-                                item.Description.contains(word, Qt::CaseInsensitive)))
+        if (!word.isEmpty() && (item.title.contains(word, Qt::CaseInsensitive) ||
+                                item.description.contains(word, Qt::CaseInsensitive)))
             return true;
     }
     return false;

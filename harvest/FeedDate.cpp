@@ -37,7 +37,7 @@ QString unreadable(const QString& text)
 
 } // namespace
 
-QDateTime ParseFeedDate(const QString& text)
+QDateTime parseFeedDate(const QString& text)
 {
     // The exchange writes "Wed, 11 Dec 2013 16:40:00 GMT": the date and time stand at 6..25.
     QString value = text.mid(5, 20);
@@ -83,10 +83,10 @@ QDateTime ParseFeedDate(const QString& text)
     if (day < 0 || month < 0 || year < 0 || hour < 0 || minute < 0 || second < 0 || at != form.size() ||
         !date.isValid() || !time.isValid())
         throw HarvestError(unreadable(text));
-    return UtcToLocal(QDateTime(date, time, Qt::UTC));
+    return utcToLocal(QDateTime(date, time, Qt::UTC));
 }
 
-QDateTime UtcToLocal(const QDateTime& utc)
+QDateTime utcToLocal(const QDateTime& utc)
 {
     return utc.toLocalTime();
 }

@@ -13,6 +13,8 @@ namespace kestrova::harvest {
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 /// How often a request that is waited for looks at the stop flag.
 constexpr int kStopPollMs = 50;
 
@@ -20,14 +22,10 @@ constexpr int kStopPollMs = 50;
 /// decompress as UnknownContentError, with an English text.
 constexpr char kContentEncoding[] = "Content-Encoding";
 
-QString tr(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString stopped()
 {
-    return tr("Обновление остановлено");
+    return u"Обновление остановлено"_s;
 }
 
 /// The system's trusted certificates. Reading them takes ~0.1 s, so it is done once per process.
@@ -120,17 +118,17 @@ FetchResult FeedFetcher::take(PendingFetch& pending, const std::function<void()>
         pending.m_body += reply->readAll();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 0 && (status < 200 || status > 299))
-        result.error = tr("Ответ сервера: HTTP %1").arg(status);
+        result.error = u"Ответ сервера: HTTP %1"_s.arg(status);
     else if (reply->error() == QNetworkReply::OperationCanceledError ||
              reply->error() == QNetworkReply::TimeoutError)
-        result.error = tr("Сервер не отвечает %1 с").arg(m_timeoutMs / 1000);
+        result.error = u"Сервер не отвечает %1 с"_s.arg(m_timeoutMs / 1000);
     else if (reply->error() == QNetworkReply::UnknownContentError && reply->hasRawHeader(kContentEncoding))
-        result.error = tr("Ответ сервера не распаковывается (%1)")
+        result.error = u"Ответ сервера не распаковывается (%1)"_s
                            .arg(QString::fromLatin1(reply->rawHeader(kContentEncoding)));
     else if (reply->error() != QNetworkReply::NoError)
         result.error = reply->errorString();
     else if (status == 0)
-        result.error = tr("Ответ сервера не является ответом HTTP");
+        result.error = u"Ответ сервера не является ответом HTTP"_s;
     else if (pending.m_body.size() > kMaxBodySize)
         result.error = PendingFetch::tooLarge();
     if (result.ok())

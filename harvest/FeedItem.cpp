@@ -115,13 +115,13 @@ FeedItem makeFeedItem(const RawFeedItem& raw)
     if (!raw.fault.isEmpty())
         throw HarvestError(raw.fault);
     FeedItem item;
-    item.Link = raw.link;
-    item.GUID = projectKey(raw);
-    item.CategoryLine = cleanCategoryLine(raw.category);
-    item.DateCreate = ParseFeedDate(raw.pubDate);
-    item.Title = cleanFeedText(raw.title);
-    item.Description = cleanFeedText(raw.description);
-    ExtractBudget(item);
+    item.link = raw.link;
+    item.guid = projectKey(raw);
+    item.categoryLine = cleanCategoryLine(raw.category);
+    item.dateCreate = parseFeedDate(raw.pubDate);
+    item.title = cleanFeedText(raw.title);
+    item.description = cleanFeedText(raw.description);
+    extractBudget(item);
     return item;
 }
 

@@ -10,15 +10,15 @@ namespace kestrova::harvest {
 /// The fields the run takes out of one feed item and writes to one row of projects.
 struct FeedItem
 {
-    QString Title;        ///< cleaned, then cut before the budget marker
-    QString Link;         ///< as the feed gives it
-    QString Description;  ///< cleaned
-    QString GUID;         ///< the key a project is found again by: as the feed gives it, or the link
+    QString title;        ///< cleaned, then cut before the budget marker
+    QString link;         ///< as the feed gives it
+    QString description;  ///< cleaned
+    QString guid;         ///< the key a project is found again by: as the feed gives it, or the link
                           ///< of an item without one
-    QString CategoryLine; ///< category entries separated by ";"
-    QDateTime DateCreate; ///< local time
-    qint32 Budget = 0;    ///< 0: the title states no budget
-    QString Cy;           ///< the budget's currency; empty without a budget
+    QString categoryLine; ///< category entries separated by ";"
+    QDateTime dateCreate; ///< local time
+    qint32 budget = 0;    ///< 0: the title states no budget
+    QString currency;           ///< the budget's currency; empty without a budget
 };
 
 /// The texts of an item as stored: "&lt;", "&gt;" and "&#039;" decoded (letter case ignored),
@@ -32,7 +32,7 @@ QString cleanFeedText(QString text);
 QString cleanCategoryLine(QString markup);
 
 /// A FeedItem from a raw item: the category line, the date, the cleaned texts, and the budget
-/// taken out of the title (ExtractBudget). Throws HarvestError when the item has a fault, its
+/// taken out of the title (extractBudget). Throws HarvestError when the item has a fault, its
 /// date can't be read, or it has neither guid nor link, or a key longer than 255 characters.
 FeedItem makeFeedItem(const RawFeedItem& raw);
 

@@ -8,16 +8,14 @@ namespace kestrova::harvest {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using namespace Qt::StringLiterals;
+
 
 } // namespace
 
 QString PendingFetch::tooLarge()
 {
-    return tr("Ответ больше %1 МиБ").arg(FeedFetcher::kMaxBodySize / (1024 * 1024));
+    return u"Ответ больше %1 МиБ"_s.arg(FeedFetcher::kMaxBodySize / (1024 * 1024));
 }
 
 PendingFetch::PendingFetch(QNetworkReply* reply, int deadlineMs, const QUrl& url, QNetworkRequest request)
@@ -26,13 +24,13 @@ PendingFetch::PendingFetch(QNetworkReply* reply, int deadlineMs, const QUrl& url
     , m_deadlineMs(deadlineMs)
 {
     if (!m_reply) {
-        m_error = tr("Неверный адрес: %1").arg(url.toString());
+        m_error = u"Неверный адрес: %1"_s.arg(url.toString());
         return;
     }
     m_sinceStart.start();
     m_deadline.setSingleShot(true);
     QObject::connect(&m_deadline, &QTimer::timeout, &m_deadline,
-                     [this] { fail(tr("Ответ не получен за %1 с").arg(m_deadlineMs / 1000)); });
+                     [this] { fail(u"Ответ не получен за %1 с"_s.arg(m_deadlineMs / 1000)); });
     m_deadline.start(deadlineMs);
     follow();
 }

@@ -90,42 +90,42 @@ void ProjectWriter::commitAfterError() noexcept
 
 ProjectWriter::Result ProjectWriter::store(const FeedItem& item, int& newProjects)
 {
-    const QString dateCreate = dateText(item.DateCreate);
-    m_selectStored.bindValue(u":guid"_s, item.GUID);
+    const QString dateCreate = dateText(item.dateCreate);
+    m_selectStored.bindValue(u":guid"_s, item.guid);
     store::exec(m_selectStored);
     if (m_selectStored.next()) {
         const qint64 id = m_selectStored.value(0).toLongLong();
         // A description the user has changed stays the user's: the feed's is no difference.
         const bool userDescription = m_selectStored.value(7).toBool();
-        const bool same = m_selectStored.value(1).toString() == item.Title &&
-                          m_selectStored.value(2).toString() == item.Link &&
-                          (userDescription || m_selectStored.value(3).toString() == item.Description) &&
+        const bool same = m_selectStored.value(1).toString() == item.title &&
+                          m_selectStored.value(2).toString() == item.link &&
+                          (userDescription || m_selectStored.value(3).toString() == item.description) &&
                           m_selectStored.value(4).toString() == dateCreate &&
-                          m_selectStored.value(5).toLongLong() == item.Budget &&
-                          m_selectStored.value(6).toString() == item.Cy;
+                          m_selectStored.value(5).toLongLong() == item.budget &&
+                          m_selectStored.value(6).toString() == item.currency;
         m_selectStored.finish();
         if (same)
             return {Stored::Unchanged, id};
         m_update.bindValue(u":DateCreate"_s, dateCreate);
-        m_update.bindValue(u":title"_s, store::boundText(item.Title));
-        m_update.bindValue(u":link"_s, store::boundText(item.Link));
-        m_update.bindValue(u":description"_s, store::boundText(item.Description));
-        m_update.bindValue(u":Budget"_s, item.Budget);
-        m_update.bindValue(u":Cy"_s, store::boundText(item.Cy));
-        m_update.bindValue(u":guid"_s, item.GUID);
+        m_update.bindValue(u":title"_s, store::boundText(item.title));
+        m_update.bindValue(u":link"_s, store::boundText(item.link));
+        m_update.bindValue(u":description"_s, store::boundText(item.description));
+        m_update.bindValue(u":Budget"_s, item.budget);
+        m_update.bindValue(u":Cy"_s, store::boundText(item.currency));
+        m_update.bindValue(u":guid"_s, item.guid);
         store::exec(m_update);
         return {Stored::Updated, id};
     }
     m_selectStored.finish();
 
     ++newProjects;
-    m_insert.bindValue(u":title"_s, store::boundText(item.Title));
-    m_insert.bindValue(u":link"_s, store::boundText(item.Link));
-    m_insert.bindValue(u":description"_s, store::boundText(item.Description));
-    m_insert.bindValue(u":guid"_s, store::boundText(item.GUID));
+    m_insert.bindValue(u":title"_s, store::boundText(item.title));
+    m_insert.bindValue(u":link"_s, store::boundText(item.link));
+    m_insert.bindValue(u":description"_s, store::boundText(item.description));
+    m_insert.bindValue(u":guid"_s, store::boundText(item.guid));
     m_insert.bindValue(u":DateCreate"_s, dateCreate);
-    m_insert.bindValue(u":Budget"_s, item.Budget);
-    m_insert.bindValue(u":Cy"_s, store::boundText(item.Cy));
+    m_insert.bindValue(u":Budget"_s, item.budget);
+    m_insert.bindValue(u":Cy"_s, store::boundText(item.currency));
     store::exec(m_insert);
     return {Stored::Inserted, m_insert.lastInsertId().toLongLong()};
 }
@@ -149,14 +149,14 @@ std::optional<qint64> ProjectWriter::categoryId(const QString& name, const QStri
     return id;
 }
 
-void ProjectWriter::LinkCategories(const Result& stored, const QString& categoryLine)
+void ProjectWriter::linkCategories(const Result& stored, const QString& categoryLine)
 {
     // A project inserted just now has no links yet: only a pair named twice in its own line
     // needs guarding, and that is done here without asking the database.
     QList<qint64> linkedNow;
-    const QStringList entries = SplitList(u";"_s, categoryLine);
+    const QStringList entries = splitList(u";"_s, categoryLine);
     for (const QString& entry : entries) {
-        const QStringList parts = SplitList(u" / "_s, entry);
+        const QStringList parts = splitList(u" / "_s, entry);
         if (parts.isEmpty())
             continue; // an empty entry (";;") names nothing
         const bool subsection = parts.size() > 1;

@@ -54,7 +54,7 @@ public:
     /// "section / subsection", entries separated by ";"; parts after the second are not used),
     /// adding only the pairs not linked yet. Empty entries and names the category table doesn't
     /// hold are passed over.
-    void LinkCategories(const Result& stored, const QString& categoryLine);
+    void linkCategories(const Result& stored, const QString& categoryLine);
 
 private:
     std::optional<qint64> categoryId(const QString& name, const QString& name2, bool subsection);

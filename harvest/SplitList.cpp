@@ -4,7 +4,7 @@
 
 namespace kestrova::harvest {
 
-QStringList SplitList(const QString& separator, const QString& text)
+QStringList splitList(const QString& separator, const QString& text)
 {
     QStringList parts;
     const QStringView rest(text);

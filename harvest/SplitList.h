@@ -9,6 +9,6 @@ namespace kestrova::harvest {
 /// separator is kept trimmed, even when empty; the rest after the last separator is kept only
 /// when it is not empty once trimmed. "a; b;" gives "a", "b"; "a;;b" gives "a", "", "b";
 /// ";a" gives "", "a"; "" and "  " give nothing.
-QStringList SplitList(const QString& separator, const QString& text);
+QStringList splitList(const QString& separator, const QString& text);
 
 } // namespace kestrova::harvest

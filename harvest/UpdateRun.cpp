@@ -132,7 +132,7 @@ void storeFeed(const ParsedFeed& feed, ProjectWriter& writer, SharedState& state
                 ++report.skipped; // a malformed item: nothing stored, the feed goes on
                 continue;
             }
-            if (!AcceptItem(*item, state.savedFilter())) // the filter as it is now
+            if (!acceptItem(*item, state.savedFilter())) // the filter as it is now
                 continue;
             ++report.accepted;
             writer.begin();
@@ -148,7 +148,7 @@ void storeFeed(const ParsedFeed& feed, ProjectWriter& writer, SharedState& state
                 ++report.unchanged;
                 break;
             }
-            writer.LinkCategories(stored, item->CategoryLine);
+            writer.linkCategories(stored, item->categoryLine);
         }
         writer.commit();
     } catch (const store::StoreError&) {

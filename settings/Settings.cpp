@@ -26,10 +26,10 @@ VersionNotice loadVersionNotice(const IniFile& ini)
 {
     const IniFile::Snapshot values = ini.read();
     VersionNotice notice;
-    notice.number = read(values, keys::kVersion);
-    notice.text = fromOneLine(read(values, keys::kVersionText));
-    notice.path = read(values, keys::kVersionPath);
-    notice.lastCheck = read(values, keys::kLastUpdate);
+    notice.number = read(values, keys::kNoticeVersion);
+    notice.text = fromOneLine(read(values, keys::kNoticeText));
+    notice.path = read(values, keys::kNoticePath);
+    notice.lastCheck = read(values, keys::kLastVersionCheck);
     return notice;
 }
 
@@ -48,7 +48,7 @@ WindowPlacement loadWindowPlacement(const IniFile& ini, QPoint currentPosition)
         placement.width = read(values, keys::kWindowWidth);
         placement.height = read(values, keys::kWindowHeight);
     }
-    placement.panelWidth = read(values, keys::kPanelProjectInfo);
+    placement.panelWidth = read(values, keys::kDetailsPanelWidth);
     return placement;
 }
 
@@ -58,9 +58,9 @@ SavedFilter loadSavedFilter(const IniFile& ini)
     SavedFilter filter;
     filter.budgetBegin = read(values, keys::kBudgetBegin);
     filter.budgetEnd = read(values, keys::kBudgetEnd);
-    filter.cy = read(values, keys::kCy);
+    filter.currency = read(values, keys::kCurrency);
     filter.keywords = read(values, keys::kKeywords);
-    filter.zeroCost = read(values, keys::kZeroCost);
+    filter.acceptWithoutBudget = read(values, keys::kAcceptWithoutBudget);
     return filter;
 }
 
@@ -95,16 +95,16 @@ void saveMainWindow(IniFile& ini, const SavedFilter& filter, QDate lastVersionCh
     IniFile::Changes changes;
     write(changes, keys::kBudgetBegin, filter.budgetBegin);
     write(changes, keys::kBudgetEnd, filter.budgetEnd);
-    write(changes, keys::kCy, filter.cy);
+    write(changes, keys::kCurrency, filter.currency);
     write(changes, keys::kKeywords, filter.keywords);
-    write(changes, keys::kZeroCost, filter.zeroCost);
-    write(changes, keys::kLastUpdate, lastVersionCheck);
+    write(changes, keys::kAcceptWithoutBudget, filter.acceptWithoutBudget);
+    write(changes, keys::kLastVersionCheck, lastVersionCheck);
     write(changes, keys::kWindowLeft, placement.left);
     write(changes, keys::kWindowTop, placement.top);
     write(changes, keys::kWindowWidth, placement.width);
     write(changes, keys::kWindowHeight, placement.height);
     write(changes, keys::kWindowMaximized, placement.maximized);
-    write(changes, keys::kPanelProjectInfo, placement.panelWidth);
+    write(changes, keys::kDetailsPanelWidth, placement.panelWidth);
     ini.write(changes);
 }
 
@@ -119,10 +119,10 @@ void saveAutoUpdate(IniFile& ini, const AutoUpdateSettings& autoUpdate)
 void saveVersionNotice(IniFile& ini, const VersionNotice& notice, QDate previousCheck)
 {
     IniFile::Changes changes;
-    write(changes, keys::kVersion, notice.number);
-    write(changes, keys::kVersionText, toOneLine(notice.text));
-    write(changes, keys::kVersionPath, notice.path);
-    write(changes, keys::kLastUpdate, previousCheck);
+    write(changes, keys::kNoticeVersion, notice.number);
+    write(changes, keys::kNoticeText, toOneLine(notice.text));
+    write(changes, keys::kNoticePath, notice.path);
+    write(changes, keys::kLastVersionCheck, previousCheck);
     ini.write(changes);
 }
 

@@ -17,9 +17,9 @@ struct SavedFilter
 {
     qint32 budgetBegin = keys::kBudgetBegin.defaultValue;
     qint32 budgetEnd = keys::kBudgetEnd.defaultValue;
-    QString cy = keys::kCy.defaultValue;
+    QString currency = keys::kCurrency.defaultValue;
     QString keywords = keys::kKeywords.defaultValue;
-    bool zeroCost = keys::kZeroCost.defaultValue;
+    bool acceptWithoutBudget = keys::kAcceptWithoutBudget.defaultValue; ///< items without a budget are taken
 
     friend bool operator==(const SavedFilter&, const SavedFilter&) = default;
 };
@@ -28,10 +28,10 @@ struct SavedFilter
 /// `text` holds its line breaks as carriage return and line feed.
 struct VersionNotice
 {
-    QString number = keys::kVersion.defaultValue;
+    QString number = keys::kNoticeVersion.defaultValue;
     QString text;
     QString path;
-    QDate lastCheck = keys::kLastUpdate.defaultValue;
+    QDate lastCheck = keys::kLastVersionCheck.defaultValue;
 
     friend bool operator==(const VersionNotice&, const VersionNotice&) = default;
 };
@@ -45,7 +45,7 @@ struct WindowPlacement
     int top = 0;
     int width = keys::kWindowWidth.defaultValue;
     int height = keys::kWindowHeight.defaultValue;
-    int panelWidth = keys::kPanelProjectInfo.defaultValue;
+    int panelWidth = keys::kDetailsPanelWidth.defaultValue;
 
     friend bool operator==(const WindowPlacement&, const WindowPlacement&) = default;
 };

@@ -34,19 +34,19 @@ inline const Key<int> kWindowLeft{kWindowPos, QStringLiteral("Left"), 0};
 inline const Key<int> kWindowTop{kWindowPos, QStringLiteral("Top"), 0};
 inline const Key<int> kWindowWidth{kWindowPos, QStringLiteral("Width"), 1060};
 inline const Key<int> kWindowHeight{kWindowPos, QStringLiteral("Height"), 680};
-inline const Key<int> kPanelProjectInfo{kWindowPos, QStringLiteral("PanelProjectInfo"), 355};
+inline const Key<int> kDetailsPanelWidth{kWindowPos, QStringLiteral("PanelProjectInfo"), 355};
 
 inline const Key<int> kBudgetBegin{kFilter, QStringLiteral("BudgetBegin"), 0};
 inline const Key<int> kBudgetEnd{kFilter, QStringLiteral("BudgetEnd"), 0};
-inline const Key<QString> kCy{kFilter, QStringLiteral("Cy"), QStringLiteral("USD")};
+inline const Key<QString> kCurrency{kFilter, QStringLiteral("Cy"), QStringLiteral("USD")};
 inline const Key<QString> kKeywords{kFilter, QStringLiteral("Keywords"), QString()};
-inline const Key<bool> kZeroCost{kFilter, QStringLiteral("ZeroCost"), true};
+inline const Key<bool> kAcceptWithoutBudget{kFilter, QStringLiteral("ZeroCost"), true};
 
-inline const Key<QString> kVersion{kNewVersion, QStringLiteral("Version"), kRunningVersion};
+inline const Key<QString> kNoticeVersion{kNewVersion, QStringLiteral("Version"), kRunningVersion};
 /// Several lines, stored on one line with each break written as the two characters "\r".
-inline const Key<QString> kVersionText{kNewVersion, QStringLiteral("Text"), QString()};
-inline const Key<QString> kVersionPath{kNewVersion, QStringLiteral("Path"), QString()};
-inline const Key<QDate> kLastUpdate{kNewVersion, QStringLiteral("LastUpdate"), QDate(2012, 10, 1)};
+inline const Key<QString> kNoticeText{kNewVersion, QStringLiteral("Text"), QString()};
+inline const Key<QString> kNoticePath{kNewVersion, QStringLiteral("Path"), QString()};
+inline const Key<QDate> kLastVersionCheck{kNewVersion, QStringLiteral("LastUpdate"), QDate(2012, 10, 1)};
 
 inline const Key<int> kPeriod{kAutoUpdate, QStringLiteral("Period"), 5};
 inline const Key<bool> kActive{kAutoUpdate, QStringLiteral("Active"), true};

@@ -125,10 +125,8 @@ bool vacuumInto(const QString& source, const QString& copy)
 
 } // namespace
 
-void CompactJetDatabase(const QString& source, const QString& destination, const QString& password)
+void compactDatabase(const QString& source, const QString& destination)
 {
-    Q_UNUSED(password); // SQLite files carry no password
-
     // A link is compacted in its target's place, so the link stays a link; connections lock
     // beside the target too, whatever path they were given.
     const QString targetPath = QFileInfo(QDir::current(), source).canonicalFilePath();

@@ -12,8 +12,7 @@ namespace kestrova::store {
 /// Never touches a file that another connection has open: every store::Connection holds a shared
 /// lock beside the file (beside a link's target), and this takes it exclusively without waiting
 /// or gives up. Holding it, it first removes the "mdb…" copies that a compaction killed half-way
-/// left in the file's folder. `password` means nothing to SQLite (its files carry none) and is
-/// ignored.
-void CompactJetDatabase(const QString& source, const QString& destination, const QString& password);
+/// left in the file's folder.
+void compactDatabase(const QString& source, const QString& destination = {});
 
 } // namespace kestrova::store

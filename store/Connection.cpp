@@ -18,12 +18,10 @@ namespace kestrova::store {
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 const QString kDataSource = QStringLiteral("Data Source");
 
-QString tr(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 } // namespace
 
@@ -51,7 +49,7 @@ void Connection::open(const QString& connectionDescription, const QString& baseD
 {
     const QString source = connectionSetting(connectionDescription, kDataSource);
     if (source.isEmpty())
-        throw StoreError(tr("В описании подключения нет файла базы данных"));
+        throw StoreError(u"В описании подключения нет файла базы данных"_s);
     const QDir base(baseDir.isEmpty() ? QDir::currentPath() : baseDir);
     openFile(base.absoluteFilePath(source));
 }
@@ -64,7 +62,7 @@ void Connection::openFile(const QString& path)
     // missing file and for a link to nothing).
     const QString target = QFileInfo(absolute).canonicalFilePath();
     if (target.isEmpty())
-        throw StoreError(tr("Файл базы данных не найден: %1").arg(absolute));
+        throw StoreError(u"Файл базы данных не найден: %1"_s.arg(absolute));
 
     // Readers share the lock; compaction takes it exclusively and gives up when it can't. It is
     // the lock beside the link's target, the one compaction takes whatever path either came by.
@@ -72,7 +70,7 @@ void Connection::openFile(const QString& path)
     const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && ::flock(fd, LOCK_SH) != 0) {
         ::close(fd);
-        throw StoreError(tr("Не удалось заблокировать файл базы данных %1").arg(absolute));
+        throw StoreError(u"Не удалось заблокировать файл базы данных %1"_s.arg(absolute));
     }
     m_lockFd = fd;
 
@@ -89,7 +87,7 @@ void Connection::openFile(const QString& path)
                                                                      : db.lastError().databaseText());
         QSqlQuery mode = exec(db, sql::kJournalModeWal);
         if (!mode.next() || mode.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
-            throw StoreError(tr("Файл базы данных %1 не переходит в режим WAL").arg(absolute));
+            throw StoreError(u"Файл базы данных %1 не переходит в режим WAL"_s.arg(absolute));
         exec(db, sql::kSynchronousNormal);
         exec(db, sql::kBusyTimeout);
     } catch (...) {

@@ -20,6 +20,8 @@
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 using namespace kestrova;
 
 /// What scripts learn from the exit status. A stop by a signal exits with 128 + its number
@@ -34,10 +36,6 @@ enum ExitCode
     kSignalBase = 128
 };
 
-QString tr(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 std::atomic<harvest::UpdateThread*> g_thread = nullptr;
 std::atomic_int g_stopSignal = 0;
@@ -59,17 +57,17 @@ QString feedLine(const harvest::FeedReport& report)
 {
     QString line = QStringLiteral("[%1/%2] %3: ").arg(report.index).arg(report.total).arg(feedName(report));
     if (!report.fetched)
-        return line + tr("лента не получена: ") + report.error;
-    line += tr("элементов %1, принято %2, новых %3, обновлено %4, без изменений %5")
+        return line + u"лента не получена: "_s + report.error;
+    line += u"элементов %1, принято %2, новых %3, обновлено %4, без изменений %5"_s
                 .arg(report.items)
                 .arg(report.accepted)
                 .arg(report.inserted)
                 .arg(report.updated)
                 .arg(report.unchanged);
     if (report.skipped > 0)
-        line += tr(", пропущено нечитаемых %1").arg(report.skipped);
+        line += u", пропущено нечитаемых %1"_s.arg(report.skipped);
     if (!report.error.isEmpty())
-        line += tr("; ошибка базы данных: ") + report.error;
+        line += u"; ошибка базы данных: "_s + report.error;
     return line;
 }
 
@@ -82,16 +80,16 @@ int main(int argc, char** argv)
     QTextStream err(stderr);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(tr("Одно обновление проектов Kestrova без окна."));
+    parser.setApplicationDescription(u"Одно обновление проектов Kestrova без окна."_s);
     parser.addHelpOption();
     const QCommandLineOption dirOption(QStringLiteral("dir"),
-                                       tr("Папка с db.mdb и Kestrova.ini (по умолчанию папка программы)."),
+                                       u"Папка с db.mdb и Kestrova.ini (по умолчанию папка программы)."_s,
                                        QStringLiteral("FOLDER"));
     parser.addOption(dirOption);
     if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
         err << "kestrova-update: "
-            << (parser.errorText().isEmpty() ? tr("лишние аргументы") : parser.errorText()) << '\n'
-            << tr("Запуск: kestrova-update [--dir ПАПКА]") << '\n';
+            << (parser.errorText().isEmpty() ? u"лишние аргументы"_s : parser.errorText()) << '\n'
+            << u"Запуск: kestrova-update [--dir ПАПКА]"_s << '\n';
         return kUsage;
     }
     if (parser.isSet(QStringLiteral("help")))
@@ -104,14 +102,14 @@ int main(int argc, char** argv)
 
     // A database that can't be opened is told plainly before any request is sent.
     if (!QFileInfo::exists(databasePath)) {
-        err << tr("kestrova-update: нет файла базы данных %1").arg(databasePath) << '\n';
+        err << u"kestrova-update: нет файла базы данных %1"_s.arg(databasePath) << '\n';
         return kNoDatabase;
     }
     try {
         store::Connection probe;
         probe.openFile(databasePath);
     } catch (const store::StoreError& error) {
-        err << tr("kestrova-update: не удалось открыть базу данных %1: %2").arg(databasePath, error.message())
+        err << u"kestrova-update: не удалось открыть базу данных %1: %2"_s.arg(databasePath, error.message())
             << '\n';
         return kNoDatabase;
     }
@@ -127,13 +125,13 @@ int main(int argc, char** argv)
                      [&](const harvest::FeedReport& report) { out << feedLine(report) << Qt::endl; });
     QObject::connect(&thread, &harvest::UpdateThread::versionNoticeStored, &app,
                      [&](const settings::VersionNotice& notice) {
-                         out << tr("Доступна новая версия: %1 %2").arg(notice.number, notice.path)
+                         out << u"Доступна новая версия: %1 %2"_s.arg(notice.number, notice.path)
                              << Qt::endl;
                      });
     QObject::connect(
         &thread, &harvest::UpdateThread::runFinished, &app, [&](const harvest::RunSummary& summary) {
-            out << tr("Лент прочитано: %1, не получено: %2. Элементов: %3, принято: %4, новых: %5, "
-                      "обновлено: %6, без изменений: %7.")
+            out << u"Лент прочитано: %1, не получено: %2. Элементов: %3, принято: %4, новых: %5, "
+                      "обновлено: %6, без изменений: %7."_s
                        .arg(summary.feedsRead)
                        .arg(summary.feedsFailed)
                        .arg(summary.items)
@@ -143,20 +141,20 @@ int main(int argc, char** argv)
                        .arg(summary.unchanged)
                 << Qt::endl;
             if (summary.skipped > 0)
-                out << tr("Пропущено нечитаемых элементов: %1.").arg(summary.skipped) << Qt::endl;
+                out << u"Пропущено нечитаемых элементов: %1."_s.arg(summary.skipped) << Qt::endl;
             for (const harvest::FeedReport& failed : summary.failedFeeds)
-                out << tr("Не получена лента %1: %2").arg(feedName(failed), failed.error) << Qt::endl;
+                out << u"Не получена лента %1: %2"_s.arg(feedName(failed), failed.error) << Qt::endl;
             if (summary.stopped)
-                out << tr("Обновление остановлено.") << Qt::endl;
+                out << u"Обновление остановлено."_s << Qt::endl;
             if (!summary.failedFeeds.isEmpty())
                 exitCode = kFeedsFailed;
             if (!summary.error.isEmpty()) {
-                err << tr("kestrova-update: обновление прервано: %1").arg(summary.error) << Qt::endl;
+                err << u"kestrova-update: обновление прервано: %1"_s.arg(summary.error) << Qt::endl;
                 exitCode = kEndedEarly;
             }
             // The day of the last version check, as the program writes it when it ends.
             try {
-                settings::write(ini, settings::keys::kLastUpdate, state.versionNotice().lastCheck);
+                settings::write(ini, settings::keys::kLastVersionCheck, state.versionNotice().lastCheck);
             } catch (const settings::SettingsError& error) {
                 err << "kestrova-update: " << error.message() << Qt::endl;
                 exitCode = kEndedEarly;

@@ -93,7 +93,7 @@ private slots:
         settings::write(ini, settings::keys::kVersionHost, m_versions.host());
         settings::write(ini, settings::keys::kCaFile, HttpsTestServer::caFile());
         settings::write(ini, settings::keys::kTimeout, 2);
-        settings::write(ini, settings::keys::kLastUpdate, QDate::currentDate()); // no version check
+        settings::write(ini, settings::keys::kLastVersionCheck, QDate::currentDate()); // no version check
 
         store::Connection connection;
         connection.openFile(m_dir->filePath(u"db.mdb"_s));
@@ -169,7 +169,7 @@ private slots:
     void theDailyCheckShowsTheNotice()
     {
         settings::IniFile ini(iniPath());
-        settings::write(ini, settings::keys::kLastUpdate, QDate(2012, 10, 1));
+        settings::write(ini, settings::keys::kLastVersionCheck, QDate(2012, 10, 1));
         m_versions.setResponse(u"/kestrova/update.php?ver=1.3.2"_s,
                                TestResponse::ok("<update><Version>1.4</Version><Text>Быстрее\nНадёжнее</Text>"
                                                 "<Path>https://kestrova.example/get</Path></update>"));

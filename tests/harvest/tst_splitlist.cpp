@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-using kestrova::harvest::SplitList;
+using kestrova::harvest::splitList;
 using namespace Qt::StringLiterals;
 
 class TestSplitList : public QObject
@@ -39,7 +39,7 @@ private slots:
         QFETCH(QString, separator);
         QFETCH(QString, text);
         QFETCH(QStringList, parts);
-        QCOMPARE(SplitList(separator, text), parts);
+        QCOMPARE(splitList(separator, text), parts);
     }
 };
 

@@ -79,9 +79,9 @@ private:
         settings::write(ini, settings::keys::kVersionHost, m_versions.host());
         settings::write(ini, settings::keys::kCaFile, HttpsTestServer::caFile());
         settings::write(ini, settings::keys::kTimeout, 1);
-        settings::write(ini, settings::keys::kLastUpdate, QDate::currentDate().addDays(-1));
+        settings::write(ini, settings::keys::kLastVersionCheck, QDate::currentDate().addDays(-1));
         settings::write(ini, settings::keys::kKeywords, u"сайт"_s);
-        settings::write(ini, settings::keys::kZeroCost, false);
+        settings::write(ini, settings::keys::kAcceptWithoutBudget, false);
 
         store::Connection connection;
         connection.openFile(database);

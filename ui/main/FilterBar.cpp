@@ -187,17 +187,17 @@ void FilterBar::showSavedFilter()
     const settings::SavedFilter filter = m_state.savedFilter();
     eBudgetBegin->setValue(filter.budgetBegin);
     eBudgetEnd->setValue(filter.budgetEnd);
-    setCy(filter.cy);
+    setCy(filter.currency);
     setKeywords(filter.keywords);
-    chZeroCost->setChecked(filter.zeroCost);
+    chZeroCost->setChecked(filter.acceptWithoutBudget);
 }
 
 void FilterBar::eBudgetBeginChange()
 {
     const settings::SavedFilter saved = m_state.savedFilter();
     const bool differs = !sameNumber(eBudgetBegin->value(), saved.budgetBegin) ||
-                         !sameNumber(eBudgetEnd->value(), saved.budgetEnd) || saved.cy != m_cy ||
-                         saved.keywords != m_keywords || saved.zeroCost != chZeroCost->isChecked();
+                         !sameNumber(eBudgetEnd->value(), saved.budgetEnd) || saved.currency != m_cy ||
+                         saved.keywords != m_keywords || saved.acceptWithoutBudget != chZeroCost->isChecked();
     dxBarButton2->setEnabled(differs);
 }
 
@@ -234,9 +234,9 @@ void FilterBar::save()
     const auto store = qScopeGuard([&] { m_state.setSavedFilter(filter); });
     filter.budgetBegin = wholeBudget(eBudgetBegin, kBudgetBeginField);
     filter.budgetEnd = wholeBudget(eBudgetEnd, kBudgetEndField);
-    filter.cy = m_cy;
+    filter.currency = m_cy;
     filter.keywords = m_keywords;
-    filter.zeroCost = chZeroCost->isChecked();
+    filter.acceptWithoutBudget = chZeroCost->isChecked();
     dxBarButton2->setEnabled(false);
 }
 

@@ -116,7 +116,7 @@ QString countdown(qint64 remainingMs)
 TfMain::TfMain(StartupOptions options, QWidget* parent)
     : QMainWindow(parent)
     , m_options(std::move(options))
-    , m_panelWidth(settings::keys::kPanelProjectInfo.defaultValue)
+    , m_panelWidth(settings::keys::kDetailsPanelWidth.defaultValue)
     , m_balloonText(kBalloonUpdating)
     , qProjects(new ProjectListModel(ProjectListModel::Span::Recent, this))
     , qProjects_arc(new ProjectListModel(ProjectListModel::Span::Archive, this))
@@ -336,7 +336,7 @@ void TfMain::FormCreate()
         requestEnd();
 
     // 2. Compaction of the file that the connection will open.
-    store::CompactJetDatabase(QDir(m_options.currentDir).filePath(kDatabaseFileName), QString(), QString());
+    store::compactDatabase(QDir(m_options.currentDir).filePath(kDatabaseFileName));
 
     // 3.
     m_iniFileName = m_options.iniFileName.isEmpty() ? QDir(m_options.programDir).filePath(kIniFileName)

@@ -231,9 +231,9 @@ private slots:
         m_bar->dxBarButton2->click();
 
         const SavedFilter saved = m_state.savedFilter();
-        QCOMPARE(saved.cy, cy);
+        QCOMPARE(saved.currency, cy);
         QCOMPARE(saved.keywords, keywords);
-        QCOMPARE(saved.zeroCost, zeroCost);
+        QCOMPARE(saved.acceptWithoutBudget, zeroCost);
         QVERIFY(!saveEnabled());
     }
 

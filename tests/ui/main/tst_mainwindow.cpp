@@ -209,7 +209,7 @@ private slots:
         m_db->openFile(m_program->filePath(u"db.mdb"_s));
         // Runs started here ask no version server (already asked today) and reach no exchange.
         settings::IniFile ini(iniPath());
-        settings::write(ini, settings::keys::kLastUpdate, QDate::currentDate());
+        settings::write(ini, settings::keys::kLastVersionCheck, QDate::currentDate());
         settings::write(ini, settings::keys::kExchangeHost, u"127.0.0.1:9"_s);
         settings::write(ini, settings::keys::kVersionHost, u"127.0.0.1:9"_s);
     }
@@ -262,7 +262,7 @@ private slots:
             settings::write(ini, settings::keys::kWindowTop, 20);
             settings::write(ini, settings::keys::kWindowWidth, 700);
             settings::write(ini, settings::keys::kWindowHeight, 500);
-            settings::write(ini, settings::keys::kPanelProjectInfo, 300);
+            settings::write(ini, settings::keys::kDetailsPanelWidth, 300);
         }
 
         MessageBoxes boxes;
@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(settings::read(ini, settings::keys::kWindowTop), 20);
         QCOMPARE(settings::read(ini, settings::keys::kWindowWidth), 700);
         QCOMPARE(settings::read(ini, settings::keys::kWindowHeight), 500);
-        QCOMPARE(settings::read(ini, settings::keys::kPanelProjectInfo), 300);
+        QCOMPARE(settings::read(ini, settings::keys::kDetailsPanelWidth), 300);
         QCOMPARE(QFile::exists(m_program->filePath(u"db.mdb"_s)), databaseInProgramFolder);
         QCOMPARE(QFile::exists(QDir(m_current).filePath(u"db.mdb"_s)), databaseInCurrentDirectory);
     }
@@ -298,7 +298,7 @@ private slots:
         {
             settings::IniFile ini(iniPath());
             settings::write(ini, settings::keys::kBudgetBegin, 150);
-            settings::write(ini, settings::keys::kCy, u"Руб"_s);
+            settings::write(ini, settings::keys::kCurrency, u"Руб"_s);
         }
         MessageBoxes boxes;
         ui::TfMain* window = start();
@@ -312,7 +312,7 @@ private slots:
         m_window.reset();
         const settings::IniFile ini(iniPath());
         QCOMPARE(settings::read(ini, settings::keys::kBudgetBegin), 150);
-        QCOMPARE(settings::read(ini, settings::keys::kCy), u"Руб"_s);
+        QCOMPARE(settings::read(ini, settings::keys::kCurrency), u"Руб"_s);
     }
 
     void settingsPlaceTheWindow_data()
@@ -332,7 +332,7 @@ private slots:
             settings::write(ini, settings::keys::kWindowTop, 60);
             settings::write(ini, settings::keys::kWindowWidth, 640);
             settings::write(ini, settings::keys::kWindowHeight, 480);
-            settings::write(ini, settings::keys::kPanelProjectInfo, 250);
+            settings::write(ini, settings::keys::kDetailsPanelWidth, 250);
         }
         ui::TfMain* window = startShown();
         QVERIFY(window);
@@ -434,8 +434,8 @@ private slots:
         QCOMPARE(settings::read(ini, settings::keys::kWindowTop), position.y());
         QCOMPARE(settings::read(ini, settings::keys::kWindowWidth), bounds.width());
         QCOMPARE(settings::read(ini, settings::keys::kWindowHeight), bounds.height());
-        QCOMPARE(settings::read(ini, settings::keys::kPanelProjectInfo), 290);
-        QCOMPARE(settings::read(ini, settings::keys::kLastUpdate), QDate::currentDate());
+        QCOMPARE(settings::read(ini, settings::keys::kDetailsPanelWidth), 290);
+        QCOMPARE(settings::read(ini, settings::keys::kLastVersionCheck), QDate::currentDate());
     }
 
     void failedSettingsWriteAtExitIsShownAndTheEndGoesOn()
@@ -995,7 +995,7 @@ private slots:
         QFETCH(bool, shown);
         if (!stored.isEmpty()) {
             settings::IniFile ini(iniPath());
-            settings::write(ini, settings::keys::kVersion, stored);
+            settings::write(ini, settings::keys::kNoticeVersion, stored);
         }
         ui::TfMain* window = start();
         QCOMPARE(!window->newVersionEntry()->isHidden(), shown);
