@@ -1,35 +1,35 @@
 #include "app/Program.h"
 
 #include "harvest/UpdateThread.h"
-#include "ui/main/uMain.h"
-#include "ui/settings/uSettings.h"
-#include "ui/version/uAbout.h"
-#include "ui/version/uNewVersion.h"
+#include "ui/main/MainWindow.h"
+#include "ui/settings/SettingsDialog.h"
+#include "ui/version/AboutDialog.h"
+#include "ui/version/NewVersionDialog.h"
 
 #include <QCheckBox>
 
 namespace kestrova::app {
 
 Program::Program(ui::StartupOptions options)
-    : m_main(std::make_unique<ui::TfMain>(std::move(options)))
+    : m_main(std::make_unique<ui::MainWindow>(std::move(options)))
 {
-    ui::TfMain* main = m_main.get();
-    m_settings = std::make_unique<ui::TfSettings>(*main, main->sharedState(), main->iniFileName(),
-                                                  main->connection().database(), main);
-    ui::TfSettings* settings = m_settings.get();
+    ui::MainWindow* main = m_main.get();
+    m_settings = std::make_unique<ui::SettingsDialog>(*main, main->sharedState(), main->iniFileName(),
+                                                      main->connection().database(), main);
+    ui::SettingsDialog* settings = m_settings.get();
     main->setPeriodSource([settings] { return settings->period(); });
     // The toggle has already changed: its state goes into the check box, so OK writes both keys
     // and finds no change of its own to apply.
     main->setAutoUpdateOkAction([main, settings] {
-        settings->cxAutoUpdate->setChecked(main->autoUpdateToggleDown());
-        settings->btnOkClick();
+        settings->autoUpdateCheck()->setChecked(main->autoUpdateToggleDown());
+        settings->applyAutoUpdate();
     });
 
-    m_about = std::make_unique<ui::TfAbout>(main);
+    m_about = std::make_unique<ui::AboutDialog>(main);
 
-    m_newVersion = std::make_unique<ui::TfNewVersion>(main->sharedState().versionNotice(), main);
+    m_newVersion = std::make_unique<ui::NewVersionDialog>(main->sharedState().versionNotice(), main);
     QObject::connect(main->updateThread(), &harvest::UpdateThread::versionNoticeStored, m_newVersion.get(),
-                     &ui::TfNewVersion::showNotice);
+                     &ui::NewVersionDialog::showNotice);
 
     main->setDialogs(settings, m_about.get(), m_newVersion.get());
 }

@@ -4,8 +4,8 @@
 #include "app/InstanceGuard.h"
 #include "app/Program.h"
 #include "app/TerminationSignals.h"
-#include "ui/main/Skin.h"
-#include "ui/main/uMain.h"
+#include "ui/main/MainWindow.h"
+#include "ui/widgets/Skin.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,20 +31,22 @@ int main(int argc, char** argv)
         return guard.acquire();
     };
 
-    // The windows in their order; creating fMain runs the start-up sequence.
+    // The windows in their order; creating the main window runs the start-up sequence.
     app::Program program(options);
-    ui::TfMain& fMain = program.fMain();
-    QObject::connect(&guard, &app::InstanceGuard::activationRequested, &fMain, &ui::TfMain::miTrayOpenClick);
+    ui::MainWindow& mainWindow = program.mainWindow();
+    QObject::connect(&guard, &app::InstanceGuard::activationRequested, &mainWindow,
+                     &ui::MainWindow::bringToFront);
     // The session ending (or `kill`) ends the program as "Выход" does, nothing unsaved.
     app::TerminationSignals termination;
-    QObject::connect(&termination, &app::TerminationSignals::received, &fMain, &ui::TfMain::btnExitClick);
+    QObject::connect(&termination, &app::TerminationSignals::received, &mainWindow,
+                     &ui::MainWindow::exitProgram);
     // Logging out may end the process without a signal: what the end would write is written now.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &fMain, &ui::TfMain::saveSettings);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWindow, &ui::MainWindow::saveSettings);
 
     // The message loop, unless start-up asked to end: then it ends at its first turn.
     int code = 0;
-    if (!fMain.endRequested()) {
-        fMain.show();
+    if (!mainWindow.endRequested()) {
+        mainWindow.show();
         code = QApplication::exec();
     }
 

@@ -6,15 +6,16 @@
 //
 //   build/bench/lists [PROJECTS]
 
+#include "harvest/UpdateThread.h"
 #include "store/Compaction.h"
 #include "store/Connection.h"
 #include "store/Query.h"
 #include "store/Script.h"
 #include "store/Sql.h"
-#include "ui/main/GridView.h"
+#include "ui/main/MainWindow.h"
 #include "ui/main/ProjectGrid.h"
 #include "ui/main/ProjectListModel.h"
-#include "ui/main/uMain.h"
+#include "ui/widgets/GridView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -146,9 +147,9 @@ int main(int argc, char** argv)
     options.trayAvailable = [] {
         return true;
     };
-    std::unique_ptr<ui::TfMain> window;
+    std::unique_ptr<ui::MainWindow> window;
     const double beforeStart = residentMiB();
-    const double startMs = milliseconds([&] { window = std::make_unique<ui::TfMain>(options); });
+    const double startMs = milliseconds([&] { window = std::make_unique<ui::MainWindow>(options); });
     print(QStringLiteral("start-up of the main window, compaction included"), startMs,
           residentMiB() - beforeStart);
     print(QStringLiteral("first show"), milliseconds([&] {
@@ -172,8 +173,8 @@ int main(int argc, char** argv)
     view->setCurrentRow(view->model()->rowCount() / 2);
     const double beforeRefresh = residentMiB();
     const double refreshMs = milliseconds([&] {
-        window->setStatusText(ui::TfMain::kStatusRunning);
-        window->TimerAutoUpdateTimer();
+        emit window->updateThread()->runFinished(harvest::RunSummary());
+        QMetaObject::invokeMethod(window.get(), "onAutoUpdateTick", Qt::DirectConnection);
     });
     print(QStringLiteral("refresh both lists after a run"), refreshMs, residentMiB() - beforeRefresh);
     out << "resident memory with the window open: " << QString::number(residentMiB(), 'f', 1) << " MiB"

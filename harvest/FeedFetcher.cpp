@@ -22,10 +22,51 @@ constexpr int kStopPollMs = 50;
 /// decompress as UnknownContentError, with an English text.
 constexpr char kContentEncoding[] = "Content-Encoding";
 
-
 QString stopped()
 {
     return u"Обновление остановлено"_s;
+}
+
+FailureKind failureKind(const QNetworkReply* reply)
+{
+    switch (reply->error()) {
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        return FailureKind::Timeout;
+    case QNetworkReply::SslHandshakeFailedError:
+        return FailureKind::Tls;
+    case QNetworkReply::UnknownContentError:
+        return reply->hasRawHeader(kContentEncoding) ? FailureKind::NotAFeed : FailureKind::Network;
+    default:
+        return FailureKind::Network;
+    }
+}
+
+/// What went wrong, in words: Qt's own texts are English.
+QString failureText(const QNetworkReply* reply, int timeoutMs)
+{
+    const QString host = reply->url().host();
+    switch (reply->error()) {
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        return u"Сервер не отвечает %1 с"_s.arg(timeoutMs / 1000);
+    case QNetworkReply::ConnectionRefusedError:
+        return u"Сервер %1 отказал в соединении"_s.arg(host);
+    case QNetworkReply::RemoteHostClosedError:
+        return u"Сервер %1 закрыл соединение"_s.arg(host);
+    case QNetworkReply::HostNotFoundError:
+        return u"Сервер %1 не найден"_s.arg(host);
+    case QNetworkReply::SslHandshakeFailedError:
+        // The certificate's fault is told by the TLS library only, in English.
+        return u"Не удалось установить защищённое соединение с %1: %2"_s.arg(host, reply->errorString());
+    case QNetworkReply::UnknownContentError:
+        if (reply->hasRawHeader(kContentEncoding))
+            return u"Ответ сервера не распаковывается (%1)"_s.arg(
+                QString::fromLatin1(reply->rawHeader(kContentEncoding)));
+        return reply->errorString();
+    default:
+        return reply->errorString();
+    }
 }
 
 /// The system's trusted certificates. Reading them takes ~0.1 s, so it is done once per process.
@@ -78,7 +119,7 @@ void FeedFetcher::waitFor(PendingFetch& pending, const std::function<void()>& he
 {
     QNetworkReply* reply = pending.m_reply.get();
     if (m_stop)
-        pending.fail(stopped());
+        pending.fail(FailureKind::Stopped, stopped());
     if (!reply || reply->isFinished())
         return;
     QEventLoop loop;
@@ -86,14 +127,14 @@ void FeedFetcher::waitFor(PendingFetch& pending, const std::function<void()>& he
     QTimer stopPoll;
     QObject::connect(&stopPoll, &QTimer::timeout, &loop, [&] {
         if (m_stop)
-            pending.fail(stopped());
+            pending.fail(FailureKind::Stopped, stopped());
     });
     stopPoll.start(kStopPollMs);
     pending.m_onHeaders = headersArrived;
     loop.exec();
     pending.m_onHeaders = nullptr;
     if (!reply->isFinished()) // the thread was asked to quit: its loops end at once
-        pending.fail(stopped());
+        pending.fail(FailureKind::Stopped, stopped());
 }
 
 FetchResult FeedFetcher::take(PendingFetch& pending, const std::function<void()>& headersArrived)
@@ -111,26 +152,26 @@ FetchResult FeedFetcher::take(PendingFetch& pending, const std::function<void()>
     FetchResult result;
     QNetworkReply* reply = pending.m_reply.get();
     result.error = pending.m_error;
+    result.errorKind = pending.m_errorKind;
     if (!result.ok())
         return result;
 
     if (reply->isOpen()) // closed when the transfer timeout aborted it
         pending.m_body += reply->readAll();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.httpStatus = status;
+    const auto fail = [&result](FailureKind kind, const QString& error) {
+        result.errorKind = kind;
+        result.error = error;
+    };
     if (status != 0 && (status < 200 || status > 299))
-        result.error = u"Ответ сервера: HTTP %1"_s.arg(status);
-    else if (reply->error() == QNetworkReply::OperationCanceledError ||
-             reply->error() == QNetworkReply::TimeoutError)
-        result.error = u"Сервер не отвечает %1 с"_s.arg(m_timeoutMs / 1000);
-    else if (reply->error() == QNetworkReply::UnknownContentError && reply->hasRawHeader(kContentEncoding))
-        result.error = u"Ответ сервера не распаковывается (%1)"_s
-                           .arg(QString::fromLatin1(reply->rawHeader(kContentEncoding)));
+        fail(FailureKind::HttpStatus, u"Ответ сервера: HTTP %1"_s.arg(status));
     else if (reply->error() != QNetworkReply::NoError)
-        result.error = reply->errorString();
+        fail(failureKind(reply), failureText(reply, m_timeoutMs));
     else if (status == 0)
-        result.error = u"Ответ сервера не является ответом HTTP"_s;
+        fail(FailureKind::Network, u"Ответ сервера не является ответом HTTP"_s);
     else if (pending.m_body.size() > kMaxBodySize)
-        result.error = PendingFetch::tooLarge();
+        fail(FailureKind::NotAFeed, PendingFetch::tooLarge());
     if (result.ok())
         result.body = std::move(pending.m_body);
     return result;

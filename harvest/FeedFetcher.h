@@ -1,5 +1,7 @@
 #pragma once
 
+#include "harvest/FailureKind.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -21,6 +23,8 @@ struct FetchResult
 {
     QByteArray body;
     QString error; ///< empty on success
+    FailureKind errorKind = FailureKind::None;
+    int httpStatus = 0; ///< the answer's status, when one came
     bool ok() const { return error.isEmpty(); }
 };
 

@@ -6,12 +6,7 @@
 
 namespace kestrova::harvest {
 
-namespace {
-
 using namespace Qt::StringLiterals;
-
-
-} // namespace
 
 QString PendingFetch::tooLarge()
 {
@@ -25,12 +20,14 @@ PendingFetch::PendingFetch(QNetworkReply* reply, int deadlineMs, const QUrl& url
 {
     if (!m_reply) {
         m_error = u"Неверный адрес: %1"_s.arg(url.toString());
+        m_errorKind = FailureKind::Network;
         return;
     }
     m_sinceStart.start();
     m_deadline.setSingleShot(true);
-    QObject::connect(&m_deadline, &QTimer::timeout, &m_deadline,
-                     [this] { fail(u"Ответ не получен за %1 с"_s.arg(m_deadlineMs / 1000)); });
+    QObject::connect(&m_deadline, &QTimer::timeout, &m_deadline, [this] {
+        fail(FailureKind::Timeout, u"Ответ не получен за %1 с"_s.arg(m_deadlineMs / 1000));
+    });
     m_deadline.start(deadlineMs);
     follow();
 }
@@ -41,14 +38,14 @@ void PendingFetch::follow()
         m_headers = true;
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > FeedFetcher::kMaxBodySize)
-            fail(tooLarge());
+            fail(FailureKind::NotAFeed, tooLarge());
         if (m_onHeaders)
             std::exchange(m_onHeaders, nullptr)();
     });
     QObject::connect(m_reply.get(), &QNetworkReply::readyRead, &m_deadline, [this] {
         m_body += m_reply->readAll();
         if (m_body.size() > FeedFetcher::kMaxBodySize)
-            fail(tooLarge());
+            fail(FailureKind::NotAFeed, tooLarge());
     });
     QObject::connect(m_reply.get(), &QNetworkReply::finished, &m_deadline, &QTimer::stop);
 }
@@ -72,12 +69,14 @@ PendingFetch::~PendingFetch()
         m_reply->abort();
 }
 
-void PendingFetch::fail(const QString& error)
+void PendingFetch::fail(FailureKind kind, const QString& error)
 {
     if (m_reply && m_reply->isFinished())
         return; // an answer that is in stays as it came
-    if (m_error.isEmpty())
+    if (m_error.isEmpty()) {
         m_error = error;
+        m_errorKind = kind;
+    }
     if (m_reply)
         m_reply->abort();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "harvest/FailureKind.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QNetworkRequest>
@@ -28,9 +30,9 @@ public:
     PendingFetch(const PendingFetch&) = delete;
     PendingFetch& operator=(const PendingFetch&) = delete;
 
-    /// Ends a request still in flight with `error` (the first error given is kept); an answer
-    /// that has come in completely stays as it is.
-    void fail(const QString& error);
+    /// Ends a request still in flight with `error` of `kind` (the first error given is kept); an
+    /// answer that has come in completely stays as it is.
+    void fail(FailureKind kind, const QString& error);
 
     /// The error of a body above FeedFetcher::kMaxBodySize.
     static QString tooLarge();
@@ -50,6 +52,7 @@ private:
     std::unique_ptr<QNetworkReply> m_reply;
     QByteArray m_body;
     QString m_error;
+    FailureKind m_errorKind = FailureKind::None;
     QTimer m_deadline;
     QElapsedTimer m_sinceStart;
     int m_deadlineMs;

@@ -1,9 +1,11 @@
 #include "harvest/ProjectWriter.h"
 
+#include "harvest/Logging.h"
 #include "harvest/SplitList.h"
 #include "harvest/Text.h"
 #include "store/Query.h"
 #include "store/Sql.h"
+#include "store/StoreError.h"
 
 #include <array>
 
@@ -78,12 +80,14 @@ void ProjectWriter::commitAfterError() noexcept
         for (QSqlQuery* query : {&m_selectStored, &m_sectionId, &m_subsectionId, &m_selectLink})
             query->finish();
         store::exec(m_db, store::sql::kCommit);
-    } catch (...) {
+    } catch (const kestrova::store::StoreError& error) {
         // The engine rolled the transaction back itself (a full disk, an I/O error): nothing
         // of it can be kept. Make sure it is closed.
+        qCWarning(log) << "the feed's writes before the error could not be kept:" << error.message();
         try {
             store::exec(m_db, store::sql::kRollback);
-        } catch (...) {
+        } catch (const kestrova::store::StoreError& rollback) {
+            qCWarning(log) << "rollback after a failed commit:" << rollback.message();
         }
     }
 }

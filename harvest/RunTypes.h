@@ -2,6 +2,8 @@
 
 // Plain values that cross from the update run's thread to whoever started the run.
 
+#include "harvest/FailureKind.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -25,13 +27,15 @@ struct FeedReport
     int index = 0;        ///< its place in the run, from 1
     int total = 0;        ///< the run's number of subscriptions
     bool fetched = false; ///< false: the feed could not be had and was skipped
-    QString error;        ///< why it was skipped (for the progress line; never shown in the window)
-    int items = 0;        ///< items read
-    int skipped = 0;      ///< items that couldn't be read (an element missing or unreadable, a bad date)
-    int accepted = 0;     ///< items that passed the filter
-    int inserted = 0;     ///< new projects
-    int updated = 0;      ///< known projects whose row changed
-    int unchanged = 0;    ///< known projects whose row held the item's values already
+    QString error;        ///< why it was skipped, or the database error that ended the run in it
+    FailureKind errorKind = FailureKind::None;
+    int httpStatus = 0; ///< the answer's status, when one came
+    int items = 0;      ///< items read
+    int skipped = 0;    ///< items that couldn't be read (an element missing or unreadable, a bad date)
+    int accepted = 0;   ///< items that passed the filter
+    int inserted = 0;   ///< new projects
+    int updated = 0;    ///< known projects whose row changed
+    int unchanged = 0;  ///< known projects whose row held the item's values already
 };
 
 /// The whole run, handed to the end-of-run duties.
@@ -50,6 +54,7 @@ struct RunSummary
     QList<FeedReport> failedFeeds; ///< the feeds that could not be had, in subscription order
     bool stopped = false;          ///< a stop request ended it early
     QString error;                 ///< the error that ended it early, if any
+    FailureKind errorKind = FailureKind::None;
 };
 
 } // namespace kestrova::harvest

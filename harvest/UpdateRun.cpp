@@ -4,6 +4,7 @@
 #include "harvest/FeedFetcher.h"
 #include "harvest/FeedReader.h"
 #include "harvest/HarvestError.h"
+#include "harvest/Logging.h"
 #include "harvest/PendingFetch.h"
 #include "harvest/ProjectWriter.h"
 #include "harvest/VersionCheck.h"
@@ -59,7 +60,8 @@ ParsedFeed parseFeed(const QByteArray& body)
     for (const RawFeedItem& raw : document.items) {
         try {
             parsed.items.append(makeFeedItem(raw));
-        } catch (const HarvestError&) {
+        } catch (const HarvestError& error) {
+            qCWarning(log) << "item skipped:" << error.message();
             parsed.items.append(std::nullopt);
         }
     }
@@ -100,8 +102,9 @@ struct CheckpointAtEnd
     {
         try {
             store::exec(db, store::sql::kCheckpoint);
-        } catch (...) {
+        } catch (const store::StoreError& error) {
             // A checkpoint that can't be made now is made by a later one; nothing is lost.
+            qCWarning(log) << "checkpoint at the run's end:" << error.message();
         }
     }
 };
@@ -187,11 +190,14 @@ void harvest(const RunConfig& config, const settings::NetworkSettings& network, 
         std::optional<ParsedFeed> feed;
         if (work.parsed.valid()) {
             feed = work.parsed.get();
-            if (!feed->wellFormed)
+            if (!feed->wellFormed) {
                 report.error = feed->error;
+                report.errorKind = FailureKind::NotAFeed;
+            }
         }
         if (!feed || !feed->wellFormed) {
             // A feed that can't be had is skipped; the next one follows.
+            qCWarning(log) << "feed" << report.name << "not read:" << report.error;
             ++summary.feedsFailed;
             summary.failedFeeds.append(report);
         } else {
@@ -201,6 +207,7 @@ void harvest(const RunConfig& config, const settings::NetworkSettings& network, 
                 storeFeed(*feed, writer, state, stop, report, summary);
             } catch (const store::StoreError& error) {
                 report.error = error.message();
+                report.errorKind = FailureKind::Database;
                 addUp(summary, report);
                 if (callbacks.feedFinished)
                     callbacks.feedFinished(report);
@@ -238,7 +245,9 @@ void harvest(const RunConfig& config, const settings::NetworkSettings& network, 
             parser.start(QRunnable::create([job] { (*job)(); }));
         } else {
             work.report.error = fetched.error;
+            work.report.errorKind = fetched.errorKind;
         }
+        work.report.httpStatus = fetched.httpStatus;
 
         if (previous)
             finish(*previous);
@@ -274,10 +283,13 @@ RunSummary runUpdate(const RunConfig& config, SharedState& state, QNetworkAccess
         harvest(config, settings, fetcher, state, stop, callbacks, summary);
     } catch (const store::StoreError& error) {
         summary.error = error.message();
+        summary.errorKind = FailureKind::Database;
     } catch (const std::exception& error) {
         summary.error = QString::fromUtf8(error.what());
+        summary.errorKind = FailureKind::Other;
     } catch (...) {
-        summary.error = QString::fromUtf8("Неизвестная ошибка");
+        summary.error = u"Неизвестная ошибка"_s;
+        summary.errorKind = FailureKind::Other;
     }
 
     // A stop comes from shutdown: no one waits for a version notice then.

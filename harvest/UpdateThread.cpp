@@ -34,6 +34,7 @@ public:
             summary = runUpdate(config, *m_state, *m_network, *m_stop, callbacks);
         } catch (...) { // runUpdate catches its own errors; nothing may leave the thread
             summary.error = QString::fromUtf8("Неизвестная ошибка");
+            summary.errorKind = FailureKind::Other;
         }
         emit runFinished(summary); // always: the window re-enables its controls on it
     }
@@ -57,7 +58,7 @@ UpdateThread::UpdateThread(SharedState* state, QObject* parent)
     qRegisterMetaType<RunSummary>();
     qRegisterMetaType<settings::VersionNotice>();
 
-    m_thread.setObjectName(QStringLiteral("thUpdate"));
+    m_thread.setObjectName(QStringLiteral("updateThread"));
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     // Queued: the worker lives on the update thread, this object on the window thread.

@@ -13,7 +13,7 @@ namespace kestrova::harvest {
 class SharedState;
 class RunWorker;
 
-/// The update run's thread component (thUpdate). Owns one worker thread that lives as long as
+/// The update run's thread. Owns one worker thread that lives as long as
 /// this object, with the run's network manager and cookies; a run is one job on it, and a
 /// start while a run is in progress does nothing. Lives on the thread that created it (the
 /// window thread); its signals arrive there, in the order the run raised them.
@@ -41,7 +41,7 @@ signals:
     /// The daily version check stored a notice: the new-version dialog takes its texts.
     void versionNoticeStored(const kestrova::settings::VersionNotice& notice);
     /// The run ended, normally or by an error: the remaining end-of-run duties follow
-    /// (the timer and btnUpdate enabled, LastUpdateTime, the balloon).
+    /// (the timer and the update button enabled, the time of the last update, the balloon).
     void runFinished(const kestrova::harvest::RunSummary& summary);
 
 private:

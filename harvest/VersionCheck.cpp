@@ -1,6 +1,7 @@
 #include "harvest/VersionCheck.h"
 
 #include "harvest/FeedFetcher.h"
+#include "harvest/Logging.h"
 #include "harvest/SharedState.h"
 #include "harvest/Text.h"
 #include "harvest/XmlText.h"
@@ -76,6 +77,10 @@ void dailyVersionCheck(SharedState& state, FeedFetcher& fetcher, const QString& 
         const FetchResult answer = fetcher.get(QUrl(versionAddress(versionHost)));
         const std::optional<VersionAnswer> version =
             answer.ok() ? readVersionAnswer(answer.body) : std::nullopt;
+        if (!answer.ok())
+            qCWarning(log) << "version server not reached:" << answer.error;
+        else if (!version)
+            qCWarning(log) << "version answer not read";
         if (version && isVersionNotice(version->version)) {
             // Every line end is a break; the settings file keeps the notes on one line.
             QString notes = version->text;
@@ -89,15 +94,19 @@ void dailyVersionCheck(SharedState& state, FeedFetcher& fetcher, const QString& 
             try {
                 settings::IniFile ini(iniFileName);
                 settings::saveVersionNotice(ini, notice, previousCheck);
-            } catch (const settings::SettingsError&) {
+            } catch (const settings::SettingsError& error) {
                 // The notice stays known for this session; the next day's check writes it again.
+                qCWarning(log) << "version notice not written:" << error.message();
             }
             notice.lastCheck = today;
             if (stored)
                 stored(notice);
         }
-    } catch (...) {
+    } catch (const std::exception& error) {
         // Whatever the check meets, the run's remaining duties follow.
+        qCWarning(log) << "version check:" << error.what();
+    } catch (...) {
+        qCWarning(log) << "version check failed";
     }
 
     settings::VersionNotice checked = state.versionNotice();

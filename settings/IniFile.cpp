@@ -1,5 +1,6 @@
 #include "settings/IniFile.h"
 
+#include "settings/Logging.h"
 #include "settings/SettingsError.h"
 
 #include <QFile>
@@ -144,16 +145,22 @@ std::optional<Document> load(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         const QFileInfo info(path);
-        if (info.exists() || info.isSymLink())
+        if (info.exists() || info.isSymLink()) {
+            qCWarning(log) << "settings file not readable, defaults used:" << path << file.errorString();
             return std::nullopt;
+        }
         return doc;
     }
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    if (file.error() != QFileDevice::NoError) {
+        qCWarning(log) << "settings file not readable, defaults used:" << path << file.errorString();
         return std::nullopt;
+    }
     const std::optional<QString> text = decode(bytes, doc.encoding);
-    if (!text)
+    if (!text) {
+        qCWarning(log) << "settings file in an encoding that can't be read, defaults used:" << path;
         return std::nullopt;
+    }
     splitLines(*text, doc);
     return doc;
 }

@@ -1,5 +1,6 @@
 #include "store/Compaction.h"
 
+#include "store/Logging.h"
 #include "store/Sql.h"
 
 #include <QDir>
@@ -137,8 +138,10 @@ void compactDatabase(const QString& source, const QString& destination)
     // Any connection to the file, in this process or another, holds this lock shared, and a
     // compaction of the file holds it exclusively.
     ExclusiveLock database;
-    if (!database.take(targetPath + QStringLiteral(".lock"), true))
+    if (!database.take(targetPath + QStringLiteral(".lock"), true)) {
+        qCInfo(log) << "compaction skipped: the database is in use";
         return;
+    }
     removeStaleCopies(folder);
 
     QString copyPath;
@@ -152,8 +155,10 @@ void compactDatabase(const QString& source, const QString& destination)
         // locked until it has replaced the database, so that no other compaction takes it for a
         // stale one.
         temporary.setAutoRemove(false);
-        if (!temporary.open())
+        if (!temporary.open()) {
+            qCWarning(log) << "compaction: no copy can be made in" << folder;
             return;
+        }
         copyPath = temporary.fileName();
         temporary.close(); // SQLite opens it itself
         if (!copy.take(copyPath, false)) {
@@ -165,6 +170,7 @@ void compactDatabase(const QString& source, const QString& destination)
     }
 
     if (!vacuumInto(targetPath, copyPath)) {
+        qCWarning(log) << "compaction: the copy failed";
         QFile::remove(copyPath);
         return;
     }
@@ -175,6 +181,7 @@ void compactDatabase(const QString& source, const QString& destination)
     QFile::setPermissions(copyPath, QFile::permissions(targetPath));
     if (!syncPath(copyPath, O_RDONLY) ||
         ::rename(QFile::encodeName(copyPath).constData(), QFile::encodeName(targetPath).constData()) != 0) {
+        qCWarning(log) << "compaction: the copy could not replace the database";
         QFile::remove(copyPath);
         return;
     }

@@ -9,7 +9,7 @@ namespace kestrova::store {
 /// The schema version that this program creates.
 inline const QString kSchemaVersion = QStringLiteral("1.3");
 
-/// Brings an open database up to date and returns the version found (DBVersion): adds the
+/// Brings an open database up to date and returns the schema version found: adds the
 /// columns that files of earlier versions lack (with their defaults), keeps the 255-character
 /// width of projects.guid (on every start), reads the version record, and turns
 /// a database without table info (version "1.1") into version "1.3". Any other version, and

@@ -12,12 +12,12 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFeeds.h"
 #include "ui/main/FilterBar.h"
-#include "ui/main/NumberEdit.h"
+#include "ui/main/MainWindow.h"
 #include "ui/main/ProjectListModel.h"
-#include "ui/main/uMain.h"
-#include "ui/settings/TickSlider.h"
-#include "ui/settings/uSettings.h"
-#include "ui/version/uNewVersion.h"
+#include "ui/settings/SettingsDialog.h"
+#include "ui/version/NewVersionDialog.h"
+#include "ui/widgets/NumberEdit.h"
+#include "ui/widgets/TickSlider.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,6 +37,16 @@ using namespace Qt::StringLiterals;
 using test::HttpsTestServer;
 using test::Item;
 using test::TestResponse;
+
+namespace {
+
+/// One tick of the auto-update countdown, as the window's timer gives it.
+void tick(ui::MainWindow* window)
+{
+    QMetaObject::invokeMethod(window, "onAutoUpdateTick", Qt::DirectConnection);
+}
+
+} // namespace
 
 class TestProgram : public QObject
 {
@@ -70,10 +80,10 @@ class TestProgram : public QObject
         return guids;
     }
 
-    static void runUpdate(ui::TfMain& main)
+    static void runUpdate(ui::MainWindow& main)
     {
         QSignalSpy finished(main.updateThread(), &harvest::UpdateThread::runFinished);
-        main.btnUpdateClick();
+        main.updateButton()->click();
         QVERIFY(finished.wait(20000));
     }
 
@@ -115,17 +125,17 @@ private slots:
         settings::saveAutoUpdate(ini, {10, true});
 
         const auto program = start();
-        ui::FilterBar* bar = program->fMain().filterBar();
-        QCOMPARE(bar->eBudgetBegin->value(), std::optional<double>(100));
-        QCOMPARE(bar->cbCy->currentText(), u"Руб"_s);
-        QCOMPARE(bar->eKeywords->text(), u"php"_s);
-        QVERIFY(!bar->chZeroCost->isChecked());
-        QVERIFY(!bar->dxBarButton2->isEnabled());
+        ui::FilterBar* bar = program->mainWindow().filterBar();
+        QCOMPARE(bar->budgetFromEdit()->value(), std::optional<double>(100));
+        QCOMPARE(bar->currencyCombo()->currentText(), u"Руб"_s);
+        QCOMPARE(bar->keywordsEdit()->text(), u"php"_s);
+        QVERIFY(!bar->withoutBudgetCheck()->isChecked());
+        QVERIFY(!bar->saveButton()->isEnabled());
 
-        QCOMPARE(program->fSettings().period(), 10);
-        QCOMPARE(program->fMain().period(), 10);
-        QVERIFY(program->fMain().autoUpdateToggleDown());
-        QVERIFY(program->fMain().autoUpdateTimerEnabled());
+        QCOMPARE(program->settingsDialog().period(), 10);
+        QCOMPARE(program->mainWindow().period(), 10);
+        QVERIFY(program->mainWindow().autoUpdateToggleDown());
+        QVERIFY(program->mainWindow().autoUpdateTimerEnabled());
     }
 
     void theToggleWritesAutoUpdateThroughTheSettingsDialog()
@@ -133,12 +143,12 @@ private slots:
         settings::IniFile ini(iniPath());
         settings::saveAutoUpdate(ini, {10, true});
         const auto program = start();
-        program->fSettings().cxUpdateMinutes->setValue(20); // moved, dialog left by its close box
+        program->settingsDialog().periodSlider()->setValue(20); // moved, dialog left by its close box
 
-        program->fMain().autoUpdateButton()->click();
-        QVERIFY(!program->fMain().autoUpdateToggleDown());
-        QVERIFY(!program->fSettings().cxAutoUpdate->isChecked());
-        QCOMPARE(program->fMain().statusText(), u"Автообновление: отключено"_s);
+        program->mainWindow().autoUpdateButton()->click();
+        QVERIFY(!program->mainWindow().autoUpdateToggleDown());
+        QVERIFY(!program->settingsDialog().autoUpdateCheck()->isChecked());
+        QCOMPARE(program->mainWindow().statusText(), u"Автообновление: отключено"_s);
         QCOMPARE(ini.readInteger(u"AutoUpdate"_s, u"Period"_s, 0), 20);
         QCOMPARE(ini.readBool(u"AutoUpdate"_s, u"Active"_s, true), false);
     }
@@ -149,12 +159,12 @@ private slots:
                                TestResponse::ok(test::rss({Item{"cheap", "Сайт (Бюджет: 500 руб.)"},
                                                            Item{"dear", "Портал (Бюджет: 5000 руб.)"}})));
         const auto program = start();
-        ui::TfMain& main = program->fMain();
+        ui::MainWindow& main = program->mainWindow();
         ui::FilterBar* bar = main.filterBar();
-        bar->eBudgetBegin->setValue(1000);
-        bar->cbCy->setCurrentText(u"Руб"_s);
-        bar->dxBarButton2Click();
-        QVERIFY(!bar->dxBarButton2->isEnabled());
+        bar->budgetFromEdit()->setValue(1000);
+        bar->currencyCombo()->setCurrentText(u"Руб"_s);
+        bar->saveButton()->click();
+        QVERIFY(!bar->saveButton()->isEnabled());
         QCOMPARE(main.sharedState().savedFilter().budgetBegin, 1000);
 
         runUpdate(main);
@@ -162,7 +172,7 @@ private slots:
         QCOMPARE(main.recentList()->rowCount(), 0); // until the first tick after the run
         QVERIFY(main.updateButton()->isEnabled());
         QVERIFY(main.autoUpdateTimerEnabled());
-        main.TimerAutoUpdateTimer();
+        tick(&main);
         QCOMPARE(main.archiveList()->rowCount() + main.recentList()->rowCount(), 1);
     }
 
@@ -174,14 +184,14 @@ private slots:
                                TestResponse::ok("<update><Version>1.4</Version><Text>Быстрее\nНадёжнее</Text>"
                                                 "<Path>https://kestrova.example/get</Path></update>"));
         const auto program = start();
-        QVERIFY(program->fMain().newVersionEntry()->isHidden());
+        QVERIFY(program->mainWindow().newVersionEntry()->isHidden());
 
-        runUpdate(program->fMain());
-        QVERIFY(!program->fMain().newVersionEntry()->isHidden());
-        ui::TfNewVersion& dialog = program->fNewVersion();
-        QCOMPARE(dialog.cxLabel1->text(), u"            Kestrova v.1.4"_s);
-        QCOMPARE(dialog.Memo1->toPlainText(), u"Быстрее\nНадёжнее"_s);
-        QCOMPARE(dialog.cxHyperLinkEdit1->text(), u"https://kestrova.example/get"_s);
+        runUpdate(program->mainWindow());
+        QVERIFY(!program->mainWindow().newVersionEntry()->isHidden());
+        ui::NewVersionDialog& dialog = program->newVersionDialog();
+        QCOMPARE(dialog.headerLabel()->text(), u"            Kestrova v.1.4"_s);
+        QCOMPARE(dialog.notesMemo()->toPlainText(), u"Быстрее\nНадёжнее"_s);
+        QCOMPARE(dialog.downloadLinkEdit()->text(), u"https://kestrova.example/get"_s);
         QCOMPARE(ini.readString(u"NewVersion"_s, u"Text"_s, QString()), u"Быстрее\\rНадёжнее"_s);
     }
 
@@ -189,11 +199,12 @@ private slots:
     {
         {
             const auto program = start();
-            program->fSettings().cxUpdateMinutes->setValue(25);
-            program->fSettings().cxAutoUpdate->setChecked(false); // not confirmed: the end confirms it
-            ui::FilterBar* bar = program->fMain().filterBar();
-            bar->eKeywords->setText(u"не сохранено"_s); // edited, never saved
-            program->fMain().btnExitClick();
+            program->settingsDialog().periodSlider()->setValue(25);
+            program->settingsDialog().autoUpdateCheck()->setChecked(
+                false); // not confirmed: the end confirms it
+            ui::FilterBar* bar = program->mainWindow().filterBar();
+            bar->keywordsEdit()->setText(u"не сохранено"_s); // edited, never saved
+            program->mainWindow().exitProgram();
         }
         const settings::IniFile ini(iniPath());
         QCOMPARE(ini.readInteger(u"AutoUpdate"_s, u"Period"_s, 0), 25);

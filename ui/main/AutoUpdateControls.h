@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QString>
-
 namespace kestrova::ui {
 
 /// The main window's auto-update controls as the settings dialog and the ribbon toggle use
-/// them: the toggle btnAutoUpdate, the timer TimerAutoUpdate and the status panel.
-/// Implemented by TfMain; all calls on the window thread.
+/// them: the toggle, the countdown timer and the status bar's auto-update state. Implemented by
+/// MainWindow; all calls on the window thread.
 class AutoUpdateControls
 {
 public:
@@ -14,7 +12,8 @@ public:
     virtual bool autoUpdateToggleDown() const = 0;
     virtual void setAutoUpdateToggleDown(bool down) = 0;
     virtual void setAutoUpdateTimerEnabled(bool enabled) = 0;
-    virtual void setStatusText(const QString& text) = 0;
+    /// The status bar says that auto-update is off.
+    virtual void showAutoUpdateOff() = 0;
 };
 
 } // namespace kestrova::ui

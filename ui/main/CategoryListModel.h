@@ -5,7 +5,7 @@
 
 namespace kestrova::ui {
 
-/// qProjectCat: the categories of one project, one column "Разделы:" (CatName). Lives on the
+/// The categories of one project, one column "Разделы:". Lives on the
 /// window thread.
 class CategoryListModel : public QAbstractTableModel
 {

@@ -2,8 +2,8 @@
 
 #include "harvest/SharedState.h"
 #include "ui/ErrorReport.h"
-#include "ui/main/NumberEdit.h"
-#include "ui/version/DialogIcons.h"
+#include "ui/widgets/Icons.h"
+#include "ui/widgets/NumberEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,7 +29,7 @@ const QString kBudgetEndCaption = QStringLiteral("до");
 const QStringList kCurrencies = {QStringLiteral("USD"), QStringLiteral("Евро"), QStringLiteral("Руб"),
                                  QStringLiteral("FM")};
 const QString kClearHint = QStringLiteral("Очистить форму");
-const QString kZeroCostCaption = QStringLiteral("В том числе проекты с бюджетом «по договорённости» ");
+const QString kWithoutBudgetCaption = QStringLiteral("В том числе проекты с бюджетом «по договорённости» ");
 const QString kSaveHint = QStringLiteral("Сохранить параметры фильтра");
 const QString kKeywordsCaption = QStringLiteral("Ключевые слова");
 const QString kKeywordsHint =
@@ -44,11 +44,11 @@ const QString kOutOfRangeError =
 
 // The clear button's values.
 constexpr double kClearBudget = 0;
-const QString kClearCy = QStringLiteral("USD");
-constexpr bool kClearZeroCost = true;
+const QString kClearCurrency = QStringLiteral("USD");
+constexpr bool kClearWithoutBudget = true;
 
 constexpr int kBudgetWidth = 85;
-constexpr int kCyWidth = 60;
+constexpr int kCurrencyWidth = 60;
 constexpr int kKeywordsWidth = 262;
 constexpr int kGapWidth = 6;
 
@@ -99,67 +99,67 @@ QLabel* caption(const QString& text, const QString& hint, QWidget* buddy, QWidge
 FilterBar::FilterBar(harvest::SharedState& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
-    , m_cy(kClearCy)
+    , m_committedCurrency(kClearCurrency)
 {
-    eBudgetBegin = new NumberEdit(this);
-    eBudgetBegin->setObjectName(QStringLiteral("eBudgetBegin"));
-    eBudgetBegin->setToolTip(kBudgetBeginCaption);
-    eBudgetBegin->setFixedWidth(kBudgetWidth);
+    m_budgetFrom = new NumberEdit(this);
+    m_budgetFrom->setObjectName(QStringLiteral("budgetFromEdit"));
+    m_budgetFrom->setToolTip(kBudgetBeginCaption);
+    m_budgetFrom->setFixedWidth(kBudgetWidth);
 
-    eBudgetEnd = new NumberEdit(this);
-    eBudgetEnd->setObjectName(QStringLiteral("eBudgetEnd"));
-    eBudgetEnd->setToolTip(kBudgetEndCaption);
-    eBudgetEnd->setFixedWidth(kBudgetWidth);
+    m_budgetTo = new NumberEdit(this);
+    m_budgetTo->setObjectName(QStringLiteral("budgetToEdit"));
+    m_budgetTo->setToolTip(kBudgetEndCaption);
+    m_budgetTo->setFixedWidth(kBudgetWidth);
 
-    cbCy = new QComboBox(this);
-    cbCy->setObjectName(QStringLiteral("cbCy"));
-    cbCy->setEditable(true);
-    cbCy->setInsertPolicy(QComboBox::NoInsert);
-    cbCy->addItems(kCurrencies);
-    cbCy->setCurrentText(m_cy);
-    cbCy->setFixedWidth(kCyWidth);
+    m_currency = new QComboBox(this);
+    m_currency->setObjectName(QStringLiteral("currencyCombo"));
+    m_currency->setEditable(true);
+    m_currency->setInsertPolicy(QComboBox::NoInsert);
+    m_currency->addItems(kCurrencies);
+    m_currency->setCurrentText(m_committedCurrency);
+    m_currency->setFixedWidth(kCurrencyWidth);
 
-    cxBarEditItem5 = new QLabel(this);
-    cxBarEditItem5->setFixedWidth(kGapWidth);
+    auto* gap = new QLabel(this);
+    gap->setFixedWidth(kGapWidth);
 
-    dxBarButton1 = smallButton(QStringLiteral("filter-clear"), kClearHint, this);
-    dxBarButton1->setObjectName(QStringLiteral("dxBarButton1"));
+    m_clearButton = smallButton(QStringLiteral("filter-clear"), kClearHint, this);
+    m_clearButton->setObjectName(QStringLiteral("clearButton"));
 
-    chZeroCost = new QCheckBox(kZeroCostCaption, this);
-    chZeroCost->setObjectName(QStringLiteral("chZeroCost"));
-    chZeroCost->setToolTip(kZeroCostCaption);
-    chZeroCost->setChecked(kClearZeroCost);
+    m_withoutBudget = new QCheckBox(kWithoutBudgetCaption, this);
+    m_withoutBudget->setObjectName(QStringLiteral("withoutBudgetCheck"));
+    m_withoutBudget->setToolTip(kWithoutBudgetCaption);
+    m_withoutBudget->setChecked(kClearWithoutBudget);
 
-    dxBarButton2 = smallButton(QStringLiteral("filter-save"), kSaveHint, this);
-    dxBarButton2->setObjectName(QStringLiteral("dxBarButton2"));
-    dxBarButton2->setEnabled(false);
+    m_saveButton = smallButton(QStringLiteral("filter-save"), kSaveHint, this);
+    m_saveButton->setObjectName(QStringLiteral("saveButton"));
+    m_saveButton->setEnabled(false);
 
-    eKeywords = new QLineEdit(this);
-    eKeywords->setObjectName(QStringLiteral("eKeywords"));
-    eKeywords->setToolTip(kKeywordsHint);
-    eKeywords->setFixedWidth(kKeywordsWidth);
+    m_keywords = new QLineEdit(this);
+    m_keywords->setObjectName(QStringLiteral("keywordsEdit"));
+    m_keywords->setToolTip(kKeywordsHint);
+    m_keywords->setFixedWidth(kKeywordsWidth);
 
     auto* budgetRow = new QHBoxLayout;
     budgetRow->setSpacing(4);
-    budgetRow->addWidget(caption(kBudgetBeginCaption, kBudgetBeginCaption, eBudgetBegin, this));
-    budgetRow->addWidget(eBudgetBegin);
-    budgetRow->addWidget(caption(kBudgetEndCaption, kBudgetEndCaption, eBudgetEnd, this));
-    budgetRow->addWidget(eBudgetEnd);
-    budgetRow->addWidget(cbCy);
-    budgetRow->addWidget(cxBarEditItem5);
-    budgetRow->addWidget(dxBarButton1);
+    budgetRow->addWidget(caption(kBudgetBeginCaption, kBudgetBeginCaption, m_budgetFrom, this));
+    budgetRow->addWidget(m_budgetFrom);
+    budgetRow->addWidget(caption(kBudgetEndCaption, kBudgetEndCaption, m_budgetTo, this));
+    budgetRow->addWidget(m_budgetTo);
+    budgetRow->addWidget(m_currency);
+    budgetRow->addWidget(gap);
+    budgetRow->addWidget(m_clearButton);
     budgetRow->addStretch();
 
     auto* zeroCostRow = new QHBoxLayout;
     zeroCostRow->setSpacing(4);
-    zeroCostRow->addWidget(chZeroCost);
-    zeroCostRow->addWidget(dxBarButton2);
+    zeroCostRow->addWidget(m_withoutBudget);
+    zeroCostRow->addWidget(m_saveButton);
     zeroCostRow->addStretch();
 
     auto* keywordsRow = new QHBoxLayout;
     keywordsRow->setSpacing(4);
-    keywordsRow->addWidget(caption(kKeywordsCaption, kKeywordsHint, eKeywords, this));
-    keywordsRow->addWidget(eKeywords);
+    keywordsRow->addWidget(caption(kKeywordsCaption, kKeywordsHint, m_keywords, this));
+    keywordsRow->addWidget(m_keywords);
     keywordsRow->addStretch();
 
     auto* rows = new QVBoxLayout(this);
@@ -169,53 +169,49 @@ FilterBar::FilterBar(harvest::SharedState& state, QWidget* parent)
     rows->addLayout(zeroCostRow);
     rows->addLayout(keywordsRow);
 
-    connect(eBudgetBegin, &NumberEdit::valueChanged, this, &FilterBar::eBudgetBeginChange);
-    connect(eBudgetEnd, &NumberEdit::valueChanged, this, &FilterBar::eBudgetBeginChange);
-    connect(cbCy, &QComboBox::activated, this, &FilterBar::commitCy);
-    connect(cbCy->lineEdit(), &QLineEdit::returnPressed, this, &FilterBar::commitCy);
-    connect(chZeroCost, &QCheckBox::toggled, this, &FilterBar::eBudgetBeginChange);
-    connect(eKeywords, &QLineEdit::returnPressed, this, &FilterBar::commitKeywords);
-    connect(dxBarButton1, &QToolButton::clicked, this, &FilterBar::dxBarButton1Click);
-    connect(dxBarButton2, &QToolButton::clicked, this, &FilterBar::dxBarButton2Click);
-    cbCy->installEventFilter(this);
-    cbCy->lineEdit()->installEventFilter(this);
-    eKeywords->installEventFilter(this);
+    connect(m_budgetFrom, &NumberEdit::valueChanged, this, &FilterBar::updateSaveButton);
+    connect(m_budgetTo, &NumberEdit::valueChanged, this, &FilterBar::updateSaveButton);
+    connect(m_currency, &QComboBox::activated, this, &FilterBar::commitCurrency);
+    connect(m_currency->lineEdit(), &QLineEdit::returnPressed, this, &FilterBar::commitCurrency);
+    connect(m_withoutBudget, &QCheckBox::toggled, this, &FilterBar::updateSaveButton);
+    connect(m_keywords, &QLineEdit::returnPressed, this, &FilterBar::commitKeywords);
+    connect(m_clearButton, &QToolButton::clicked, this, &FilterBar::clearFilter);
+    connect(m_saveButton, &QToolButton::clicked, this, &FilterBar::saveFilter);
+    m_currency->installEventFilter(this);
+    m_currency->lineEdit()->installEventFilter(this);
+    m_keywords->installEventFilter(this);
 }
 
 void FilterBar::showSavedFilter()
 {
     const settings::SavedFilter filter = m_state.savedFilter();
-    eBudgetBegin->setValue(filter.budgetBegin);
-    eBudgetEnd->setValue(filter.budgetEnd);
-    setCy(filter.currency);
+    m_budgetFrom->setValue(filter.budgetBegin);
+    m_budgetTo->setValue(filter.budgetEnd);
+    setCurrency(filter.currency);
     setKeywords(filter.keywords);
-    chZeroCost->setChecked(filter.acceptWithoutBudget);
+    m_withoutBudget->setChecked(filter.acceptWithoutBudget);
 }
 
-void FilterBar::eBudgetBeginChange()
+void FilterBar::updateSaveButton()
 {
     const settings::SavedFilter saved = m_state.savedFilter();
-    const bool differs = !sameNumber(eBudgetBegin->value(), saved.budgetBegin) ||
-                         !sameNumber(eBudgetEnd->value(), saved.budgetEnd) || saved.currency != m_cy ||
-                         saved.keywords != m_keywords || saved.acceptWithoutBudget != chZeroCost->isChecked();
-    dxBarButton2->setEnabled(differs);
+    const bool differs = !sameNumber(m_budgetFrom->value(), saved.budgetBegin) ||
+                         !sameNumber(m_budgetTo->value(), saved.budgetEnd) ||
+                         saved.currency != m_committedCurrency || saved.keywords != m_committedKeywords ||
+                         saved.acceptWithoutBudget != m_withoutBudget->isChecked();
+    m_saveButton->setEnabled(differs);
 }
 
-void FilterBar::eKeywordsKeyUp()
+void FilterBar::clearFilter()
 {
-    dxBarButton2->setEnabled(true);
-}
-
-void FilterBar::dxBarButton1Click()
-{
-    eBudgetBegin->setValue(kClearBudget);
-    eBudgetEnd->setValue(kClearBudget);
-    setCy(kClearCy);
+    m_budgetFrom->setValue(kClearBudget);
+    m_budgetTo->setValue(kClearBudget);
+    setCurrency(kClearCurrency);
     setKeywords(QString());
-    chZeroCost->setChecked(kClearZeroCost);
+    m_withoutBudget->setChecked(kClearWithoutBudget);
 }
 
-void FilterBar::dxBarButton2Click()
+void FilterBar::saveFilter()
 {
     guarded(this, [this] { save(); });
 }
@@ -224,61 +220,62 @@ void FilterBar::save()
 {
     // What is still being typed counts: the button takes no focus, so the field would otherwise
     // keep its text uncommitted.
-    eBudgetBegin->commit();
-    eBudgetEnd->commit();
-    commitCy();
+    m_budgetFrom->commit();
+    m_budgetTo->commit();
+    commitCurrency();
     commitKeywords();
 
     // Each step takes effect on its own: a failing budget keeps the steps before it.
     settings::SavedFilter filter = m_state.savedFilter();
     const auto store = qScopeGuard([&] { m_state.setSavedFilter(filter); });
-    filter.budgetBegin = wholeBudget(eBudgetBegin, kBudgetBeginField);
-    filter.budgetEnd = wholeBudget(eBudgetEnd, kBudgetEndField);
-    filter.currency = m_cy;
-    filter.keywords = m_keywords;
-    filter.acceptWithoutBudget = chZeroCost->isChecked();
-    dxBarButton2->setEnabled(false);
+    filter.budgetBegin = wholeBudget(m_budgetFrom, kBudgetBeginField);
+    filter.budgetEnd = wholeBudget(m_budgetTo, kBudgetEndField);
+    filter.currency = m_committedCurrency;
+    filter.keywords = m_committedKeywords;
+    filter.acceptWithoutBudget = m_withoutBudget->isChecked();
+    m_saveButton->setEnabled(false);
 }
 
-void FilterBar::setCy(const QString& text)
+void FilterBar::setCurrency(const QString& text)
 {
-    cbCy->setEditText(text);
-    if (text == m_cy)
+    m_currency->setEditText(text);
+    if (text == m_committedCurrency)
         return;
-    m_cy = text;
-    eBudgetBeginChange();
+    m_committedCurrency = text;
+    updateSaveButton();
 }
 
-void FilterBar::commitCy()
+void FilterBar::commitCurrency()
 {
-    setCy(cbCy->currentText());
+    setCurrency(m_currency->currentText());
 }
 
 void FilterBar::setKeywords(const QString& text)
 {
-    if (eKeywords->text() != text)
-        eKeywords->setText(text);
-    if (text == m_keywords)
+    if (m_keywords->text() != text)
+        m_keywords->setText(text);
+    if (text == m_committedKeywords)
         return;
-    m_keywords = text;
-    eBudgetBeginChange();
+    m_committedKeywords = text;
+    updateSaveButton();
 }
 
 void FilterBar::commitKeywords()
 {
-    setKeywords(eKeywords->text());
+    setKeywords(m_keywords->text());
 }
 
 bool FilterBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyRelease && watched == eKeywords) {
-        eKeywordsKeyUp();
+    if (event->type() == QEvent::KeyRelease && watched == m_keywords) {
+        // Any key released in the keyword field enables the save button, changed or not.
+        m_saveButton->setEnabled(true);
     } else if (event->type() == QEvent::FocusOut &&
                static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-        if (watched == eKeywords)
+        if (watched == m_keywords)
             commitKeywords();
         else
-            commitCy();
+            commitCurrency();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,7 +1,7 @@
 #include "ui/main/ProjectGrid.h"
 
-#include "ui/main/GridView.h"
 #include "ui/main/ProjectListModel.h"
+#include "ui/widgets/GridView.h"
 
 #include <QHeaderView>
 #include <QLabel>

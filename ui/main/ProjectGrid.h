@@ -9,7 +9,7 @@ namespace kestrova::ui {
 class GridView;
 class ProjectListModel;
 
-/// One project grid of the main window (cxGrid1 on the recent list, cxGrid3 on the archive):
+/// One project grid of the main window (the recent list or the archive):
 /// date, title and budget columns, sorted by date descending until the user clicks another
 /// header, and a footer "Всего: N" under the date column.
 class ProjectGrid : public QWidget

@@ -3,6 +3,7 @@
 #include "store/Query.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
+#include "ui/Logging.h"
 
 #include <QSqlQuery>
 
@@ -125,7 +126,8 @@ const ProjectRow* ProjectListModel::project(int row) const
         return cached;
     try {
         fetchAround(row);
-    } catch (const store::StoreError&) {
+    } catch (const store::StoreError& error) {
+        qCWarning(log) << "list row not read:" << error.message();
         return nullptr; // shown empty; the next paint tries again
     }
     return m_rows.object(m_ids[row]);
@@ -209,7 +211,8 @@ void ProjectListModel::sort(int column, Qt::SortOrder order)
     std::vector<qint64> ids;
     try {
         ids = readIds();
-    } catch (const store::StoreError&) {
+    } catch (const store::StoreError& error) {
+        qCWarning(log) << "list not sorted:" << error.message();
         return; // the rows stay in the order they had
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);

@@ -11,7 +11,7 @@
 
 namespace kestrova::ui {
 
-/// One project list (qProjects, the recent projects, or qProjects_arc, the archive) as a
+/// One project list (the recent projects, or the archive) as a
 /// read-only table: date, title and budget. Opening reads only the keys of the list, in the
 /// order shown; a row's fields are read when the row is shown (and kept in a small cache), so
 /// a list of 100,000 projects opens in milliseconds and takes a megabyte. What an update run

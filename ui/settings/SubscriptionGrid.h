@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/main/GridView.h"
+#include "ui/widgets/GridView.h"
 
 namespace kestrova::ui {
 

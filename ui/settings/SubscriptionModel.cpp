@@ -1,9 +1,6 @@
 #include "ui/settings/SubscriptionModel.h"
 
-#include "store/Query.h"
-#include "store/Sql.h"
-
-#include <QSqlQuery>
+#include "store/Subscriptions.h"
 
 namespace kestrova::ui {
 
@@ -16,9 +13,8 @@ void SubscriptionModel::open(const QSqlDatabase& db)
 {
     QList<Row> rows;
     try {
-        QSqlQuery query = store::exec(db, store::sql::kSelectSubscriptionTable);
-        while (query.next())
-            rows.append({query.value(0).toLongLong(), query.value(3).toString()});
+        for (const store::Subscription& subscription : store::readSubscriptions(db))
+            rows.append({subscription.id, subscription.name});
     } catch (...) {
         close();
         throw;

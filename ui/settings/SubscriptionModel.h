@@ -7,7 +7,7 @@
 
 namespace kestrova::ui {
 
-/// The subscriptions table setCat as the settings dialog's grid shows it: one column, the name,
+/// The subscriptions table as the settings dialog's grid shows it: one column, the name,
 /// rows in the table's own order. It is read whole when opened and holds no cursor on the
 /// database afterwards. A closed model has no rows.
 class SubscriptionModel : public QAbstractTableModel

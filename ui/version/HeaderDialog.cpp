@@ -1,7 +1,7 @@
 #include "ui/version/HeaderDialog.h"
 
-#include "ui/main/Skin.h"
-#include "ui/version/DialogIcons.h"
+#include "ui/widgets/Icons.h"
+#include "ui/widgets/Skin.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -33,35 +33,37 @@ HeaderDialog::HeaderDialog(const QString& caption, QWidget* parent)
     setWindowTitle(caption);
     setFixedSize(kClientSize);
 
-    cxLabel1 = new QLabel(this);
-    cxLabel1->setGeometry(1, 1, kClientSize.width() - 2, kHeaderHeight);
-    cxLabel1->setFrameShape(QFrame::Box);
-    cxLabel1->setLineWidth(1);
-    cxLabel1->setAlignment(Qt::AlignCenter);
-    cxLabel1->setTextFormat(Qt::PlainText);
-    cxLabel1->setAutoFillBackground(true);
-    QPalette header = cxLabel1->palette();
+    m_header = new QLabel(this);
+    m_header->setObjectName(QStringLiteral("headerLabel"));
+    m_header->setGeometry(1, 1, kClientSize.width() - 2, kHeaderHeight);
+    m_header->setFrameShape(QFrame::Box);
+    m_header->setLineWidth(1);
+    m_header->setAlignment(Qt::AlignCenter);
+    m_header->setTextFormat(Qt::PlainText);
+    m_header->setAutoFillBackground(true);
+    QPalette header = m_header->palette();
     header.setColor(QPalette::Window, kHeaderBackground);
     header.setColor(QPalette::WindowText, kHeaderText);
-    cxLabel1->setPalette(header);
-    cxLabel1->setFont(tahoma(kHeaderFontPixels));
+    m_header->setPalette(header);
+    m_header->setFont(tahoma(kHeaderFontPixels));
 
-    cxImage1 = new QLabel(this);
-    cxImage1->setPixmap(dialogPixmap(QStringLiteral("kestrova"), kPictureSize));
-    cxImage1->setGeometry(8, 1 + (kHeaderHeight - kPictureSize) / 2, kPictureSize, kPictureSize);
-    cxImage1->setAttribute(Qt::WA_TranslucentBackground);
-    cxImage1->raise();
+    m_picture = new QLabel(this);
+    m_picture->setPixmap(dialogPixmap(QStringLiteral("kestrova"), kPictureSize));
+    m_picture->setGeometry(8, 1 + (kHeaderHeight - kPictureSize) / 2, kPictureSize, kPictureSize);
+    m_picture->setAttribute(Qt::WA_TranslucentBackground);
+    m_picture->raise();
 
-    Panel1 = new QWidget(this);
-    Panel1->setGeometry(0, kPanelTop, kClientSize.width(), kPanelHeight);
-    Panel1->setAutoFillBackground(true);
-    Panel1->setBackgroundRole(QPalette::Base);
-    Panel1->setForegroundRole(QPalette::Text);
+    m_panel = new QWidget(this);
+    m_panel->setGeometry(0, kPanelTop, kClientSize.width(), kPanelHeight);
+    m_panel->setAutoFillBackground(true);
+    m_panel->setBackgroundRole(QPalette::Base);
+    m_panel->setForegroundRole(QPalette::Text);
 
-    btnOk = new QPushButton(kClose, this);
-    btnOk->setGeometry(286, 234, 100, 30);
-    btnOk->setDefault(true);
-    connect(btnOk, &QPushButton::clicked, this, &HeaderDialog::btnOkClick);
+    m_closeButton = new QPushButton(kClose, this);
+    m_closeButton->setGeometry(286, 234, 100, 30);
+    m_closeButton->setDefault(true);
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 QString HeaderDialog::headerText(const QString& version)
@@ -69,14 +71,9 @@ QString HeaderDialog::headerText(const QString& version)
     return kHeaderPrefix + version;
 }
 
-void HeaderDialog::btnOkClick()
-{
-    accept();
-}
-
 QLabel* HeaderDialog::panelLabel(const QString& text, int left, int top, bool bold)
 {
-    auto* label = new QLabel(text, Panel1);
+    auto* label = new QLabel(text, m_panel);
     label->setForegroundRole(QPalette::Text);
     if (bold) {
         QFont boldFont = label->font();

@@ -8,9 +8,8 @@ class QPushButton;
 namespace kestrova::ui {
 
 /// The frame that the About and the new-version dialogs share: a fixed 394 × 272 dialog with a
-/// grey header across the top (cxLabel1), the program's picture over its left end (cxImage1), a
-/// panel in the window colour below it (Panel1) for the dialog's own controls, and "Закрыть"
-/// (btnOk), which closes the dialog.
+/// grey header across the top, the program's picture over its left end, a panel in the window
+/// colour below it for the dialog's own controls, and "Закрыть", which closes the dialog.
 class HeaderDialog : public QDialog
 {
     Q_OBJECT
@@ -21,17 +20,18 @@ public:
     /// "            Kestrova v." + `version`: the header's text.
     static QString headerText(const QString& version);
 
-    QLabel* cxLabel1 = nullptr;
-    QLabel* cxImage1 = nullptr;
-    QWidget* Panel1 = nullptr;
-    QPushButton* btnOk = nullptr;
-
-    /// "Закрыть": closes the dialog.
-    void btnOkClick();
+    QLabel* headerLabel() const { return m_header; }
+    QWidget* panel() const { return m_panel; }
+    QPushButton* closeButton() const { return m_closeButton; }
 
 protected:
     /// A label on the panel at `left`, `top`, sized to its text; bold when asked.
     QLabel* panelLabel(const QString& text, int left, int top, bool bold);
+
+    QLabel* m_header = nullptr;
+    QLabel* m_picture = nullptr;
+    QWidget* m_panel = nullptr;
+    QPushButton* m_closeButton = nullptr;
 };
 
 } // namespace kestrova::ui

@@ -3,9 +3,9 @@
 #include "tests/support/TestDatabase.h"
 #include "ui/main/AutoUpdateControls.h"
 #include "ui/main/FilterBar.h"
-#include "ui/settings/uSettings.h"
-#include "ui/version/uAbout.h"
-#include "ui/version/uNewVersion.h"
+#include "ui/settings/SettingsDialog.h"
+#include "ui/version/AboutDialog.h"
+#include "ui/version/NewVersionDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,7 +31,7 @@ public:
     bool autoUpdateToggleDown() const override { return down; }
     void setAutoUpdateToggleDown(bool value) override { down = value; }
     void setAutoUpdateTimerEnabled(bool) override {}
-    void setStatusText(const QString&) override {}
+    void showAutoUpdateOff() override {}
 };
 
 QString describe(const QWidget* widget)
@@ -122,8 +122,8 @@ private slots:
         QTest::addColumn<int>("page");
 
         const auto settings = [this] {
-            return new ui::TfSettings(m_controls, m_state, m_dir.filePath(u"Kestrova.ini"_s),
-                                      m_connection.database());
+            return new ui::SettingsDialog(m_controls, m_state, m_dir.filePath(u"Kestrova.ini"_s),
+                                          m_connection.database());
         };
         QTest::newRow("filter bar") << std::function<QWidget*()>([this] {
             return new ui::FilterBar(m_state);
@@ -135,9 +135,9 @@ private slots:
             notice.number = u"1.4.0"_s;
             notice.text = u"Строка\r\nЕщё строка"_s;
             notice.path = u"https://kestrova.example/get"_s;
-            return new ui::TfNewVersion(notice);
+            return new ui::NewVersionDialog(notice);
         }) << -1;
-        QTest::newRow("about") << std::function<QWidget*()>([] { return new ui::TfAbout; }) << -1;
+        QTest::newRow("about") << std::function<QWidget*()>([] { return new ui::AboutDialog; }) << -1;
     }
     void captionsShowInFull()
     {
@@ -145,8 +145,8 @@ private slots:
         QFETCH(int, page);
 
         std::unique_ptr<QWidget> window(make());
-        if (auto* settings = qobject_cast<ui::TfSettings*>(window.get()); settings && page >= 0)
-            settings->cxPageControl1->setCurrentIndex(page);
+        if (auto* settings = qobject_cast<ui::SettingsDialog*>(window.get()); settings && page >= 0)
+            settings->pages()->setCurrentIndex(page);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         const QStringList problems = cutCaptions(window.get());

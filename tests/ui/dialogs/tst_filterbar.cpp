@@ -1,8 +1,8 @@
 #include "harvest/SharedState.h"
 #include "tests/ui/dialogs/ModalAnswer.h"
-#include "ui/main/Calculator.h"
 #include "ui/main/FilterBar.h"
-#include "ui/main/NumberEdit.h"
+#include "ui/widgets/Calculator.h"
+#include "ui/widgets/NumberEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,7 +48,10 @@ private:
     ui::FilterBar* m_bar = nullptr;
     QLineEdit* m_elsewhere = nullptr;
 
-    bool saveEnabled() const { return m_bar->dxBarButton2->isEnabled(); }
+    bool saveEnabled() const { return m_bar->saveButton()->isEnabled(); }
+    /// The save button's action, also while the button is disabled (what is being typed hasn't
+    /// been committed yet).
+    void save() { QMetaObject::invokeMethod(m_bar, "saveFilter", Qt::DirectConnection); }
     /// Moves the focus out of the bar, as a click into another field does.
     void leave() { m_elsewhere->setFocus(Qt::MouseFocusReason); }
 
@@ -72,31 +75,32 @@ private slots:
     void startsWithTheDesignValuesAndShowsTheSavedFilter()
     {
         ui::FilterBar fresh(m_state);
-        QCOMPARE(fresh.eBudgetBegin->value(), 0.0);
-        QCOMPARE(fresh.eBudgetEnd->value(), 0.0);
-        QCOMPARE(fresh.cbCy->currentText(), u"USD"_s);
-        QCOMPARE(fresh.eKeywords->text(), QString());
-        QVERIFY(fresh.chZeroCost->isChecked());
-        QVERIFY(!fresh.dxBarButton2->isEnabled());
-        QCOMPARE(fresh.chZeroCost->text(), u"В том числе проекты с бюджетом «по договорённости» "_s);
-        QCOMPARE(fresh.dxBarButton1->toolTip(), u"Очистить форму"_s);
-        QCOMPARE(fresh.dxBarButton2->toolTip(), u"Сохранить параметры фильтра"_s);
-        QCOMPARE(fresh.eKeywords->toolTip(),
+        QCOMPARE(fresh.budgetFromEdit()->value(), 0.0);
+        QCOMPARE(fresh.budgetToEdit()->value(), 0.0);
+        QCOMPARE(fresh.currencyCombo()->currentText(), u"USD"_s);
+        QCOMPARE(fresh.keywordsEdit()->text(), QString());
+        QVERIFY(fresh.withoutBudgetCheck()->isChecked());
+        QVERIFY(!fresh.saveButton()->isEnabled());
+        QCOMPARE(fresh.withoutBudgetCheck()->text(),
+                 u"В том числе проекты с бюджетом «по договорённости» "_s);
+        QCOMPARE(fresh.clearButton()->toolTip(), u"Очистить форму"_s);
+        QCOMPARE(fresh.saveButton()->toolTip(), u"Сохранить параметры фильтра"_s);
+        QCOMPARE(fresh.keywordsEdit()->toolTip(),
                  u"Список слов разделенных \";\", которые должен содержать проект"_s);
         const QStringList currencies{u"USD"_s, u"Евро"_s, u"Руб"_s, u"FM"_s};
         for (int i = 0; i < currencies.size(); ++i)
-            QCOMPARE(fresh.cbCy->itemText(i), currencies[i]);
+            QCOMPARE(fresh.currencyCombo()->itemText(i), currencies[i]);
 
         // Each edit that the start-up sets re-evaluates the button, which ends disabled.
         m_state.setSavedFilter({150, 300, u"Руб"_s, u"php; qt"_s, false});
-        fresh.dxBarButton2->setEnabled(true);
+        fresh.saveButton()->setEnabled(true);
         fresh.showSavedFilter();
-        QCOMPARE(fresh.eBudgetBegin->text(), u"150"_s);
-        QCOMPARE(fresh.eBudgetEnd->text(), u"300"_s);
-        QCOMPARE(fresh.cbCy->currentText(), u"Руб"_s);
-        QCOMPARE(fresh.eKeywords->text(), u"php; qt"_s);
-        QVERIFY(!fresh.chZeroCost->isChecked());
-        QVERIFY(!fresh.dxBarButton2->isEnabled());
+        QCOMPARE(fresh.budgetFromEdit()->text(), u"150"_s);
+        QCOMPARE(fresh.budgetToEdit()->text(), u"300"_s);
+        QCOMPARE(fresh.currencyCombo()->currentText(), u"Руб"_s);
+        QCOMPARE(fresh.keywordsEdit()->text(), u"php; qt"_s);
+        QVERIFY(!fresh.withoutBudgetCheck()->isChecked());
+        QVERIFY(!fresh.saveButton()->isEnabled());
     }
 
     void saveButtonFollowsTheCommittedEdits()
@@ -104,44 +108,44 @@ private slots:
         QVERIFY(!saveEnabled());
 
         // A number counts once the field is left, not while it is typed.
-        retype(m_bar->eBudgetBegin, u"150"_s);
+        retype(m_bar->budgetFromEdit(), u"150"_s);
         QVERIFY(!saveEnabled());
         leave();
         QVERIFY(saveEnabled());
-        QCOMPARE(m_bar->eBudgetBegin->value(), 150.0);
+        QCOMPARE(m_bar->budgetFromEdit()->value(), 150.0);
 
         // Back to the saved value: no difference left.
-        retype(m_bar->eBudgetBegin, u"0"_s);
-        QTest::keyClick(m_bar->eBudgetBegin, Qt::Key_Return);
+        retype(m_bar->budgetFromEdit(), u"0"_s);
+        QTest::keyClick(m_bar->budgetFromEdit(), Qt::Key_Return);
         QVERIFY(!saveEnabled());
 
         // Any key released in the keyword field enables the button, even one that changes
         // nothing; leaving the field unchanged reports no change, so it stays enabled.
-        m_bar->eKeywords->setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(m_bar->eKeywords, Qt::Key_Left);
+        m_bar->keywordsEdit()->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(m_bar->keywordsEdit(), Qt::Key_Left);
         QVERIFY(saveEnabled());
         leave();
         QVERIFY(saveEnabled());
 
         // The check box reports at once and the comparison finds everything equal again.
-        m_bar->chZeroCost->click();
+        m_bar->withoutBudgetCheck()->click();
         QVERIFY(saveEnabled());
-        m_bar->chZeroCost->click();
+        m_bar->withoutBudgetCheck()->click();
         QVERIFY(!saveEnabled());
 
         // The currency box: typed text counts on leaving, a choice from its list at once.
-        retype(m_bar->cbCy, u"Евро"_s);
+        retype(m_bar->currencyCombo(), u"Евро"_s);
         QVERIFY(!saveEnabled());
         leave();
         QVERIFY(saveEnabled());
-        m_bar->cbCy->setCurrentIndex(0);
-        emit m_bar->cbCy->activated(0);
+        m_bar->currencyCombo()->setCurrentIndex(0);
+        emit m_bar->currencyCombo()->activated(0);
         QVERIFY(!saveEnabled());
 
         // An emptied budget holds no number and differs.
-        retype(m_bar->eBudgetEnd, QString());
+        retype(m_bar->budgetToEdit(), QString());
         leave();
-        QVERIFY(!m_bar->eBudgetEnd->value().has_value());
+        QVERIFY(!m_bar->budgetToEdit()->value().has_value());
         QVERIFY(saveEnabled());
     }
 
@@ -152,20 +156,20 @@ private slots:
         m_bar->showSavedFilter();
         QVERIFY(!saveEnabled());
 
-        m_bar->dxBarButton1->click();
+        m_bar->clearButton()->click();
         QVERIFY(saveEnabled());
-        QCOMPARE(m_bar->eBudgetBegin->value(), 0.0);
-        QCOMPARE(m_bar->eBudgetEnd->value(), 0.0);
-        QCOMPARE(m_bar->cbCy->currentText(), u"USD"_s);
-        QCOMPARE(m_bar->eKeywords->text(), QString());
-        QVERIFY(m_bar->chZeroCost->isChecked());
+        QCOMPARE(m_bar->budgetFromEdit()->value(), 0.0);
+        QCOMPARE(m_bar->budgetToEdit()->value(), 0.0);
+        QCOMPARE(m_bar->currencyCombo()->currentText(), u"USD"_s);
+        QCOMPARE(m_bar->keywordsEdit()->text(), QString());
+        QVERIFY(m_bar->withoutBudgetCheck()->isChecked());
         QCOMPARE(m_state.savedFilter(), saved);
 
         // Once the defaults are saved, clearing again changes no edit and so re-evaluates nothing.
-        m_bar->dxBarButton2->click();
+        save();
         QCOMPARE(m_state.savedFilter(), SavedFilter{});
         QVERIFY(!saveEnabled());
-        m_bar->dxBarButton1->click();
+        m_bar->clearButton()->click();
         QVERIFY(!saveEnabled());
     }
 
@@ -191,18 +195,18 @@ private slots:
         QFETCH(qint32, savedBegin);
         QFETCH(qint32, savedEnd);
 
-        retype(m_bar->eBudgetBegin, begin);
-        retype(m_bar->eBudgetEnd, end);
+        retype(m_bar->budgetFromEdit(), begin);
+        retype(m_bar->budgetToEdit(), end);
         // Saving takes what is still being typed in the focused field.
-        m_bar->dxBarButton2->click();
+        save();
         QCOMPARE(m_state.savedFilter().budgetBegin, savedBegin);
         QCOMPARE(m_state.savedFilter().budgetEnd, savedEnd);
         QVERIFY(!saveEnabled());
 
         // The edits keep their fractions: the next re-evaluation finds the difference.
         const bool fraction =
-            *m_bar->eBudgetBegin->value() != savedBegin || *m_bar->eBudgetEnd->value() != savedEnd;
-        m_bar->eBudgetBeginChange();
+            *m_bar->budgetFromEdit()->value() != savedBegin || *m_bar->budgetToEdit()->value() != savedEnd;
+        QMetaObject::invokeMethod(m_bar, "updateSaveButton", Qt::DirectConnection);
         QCOMPARE(saveEnabled(), fraction);
     }
 
@@ -222,13 +226,13 @@ private slots:
         QFETCH(QString, keywords);
         QFETCH(bool, zeroCost);
 
-        retype(m_bar->cbCy, cy);
-        retype(m_bar->eKeywords, keywords);
-        QTest::keyClick(m_bar->eKeywords, Qt::Key_Return);
-        if (m_bar->chZeroCost->isChecked() != zeroCost)
-            m_bar->chZeroCost->click();
+        retype(m_bar->currencyCombo(), cy);
+        retype(m_bar->keywordsEdit(), keywords);
+        QTest::keyClick(m_bar->keywordsEdit(), Qt::Key_Return);
+        if (m_bar->withoutBudgetCheck()->isChecked() != zeroCost)
+            m_bar->withoutBudgetCheck()->click();
         QVERIFY(saveEnabled());
-        m_bar->dxBarButton2->click();
+        save();
 
         const SavedFilter saved = m_state.savedFilter();
         QCOMPARE(saved.currency, cy);
@@ -261,13 +265,13 @@ private slots:
         const SavedFilter before{7, 9, u"USD"_s, QString(), true};
         m_state.setSavedFilter(before);
         m_bar->showSavedFilter();
-        retype(m_bar->eBudgetBegin, begin);
-        retype(m_bar->eBudgetEnd, end);
-        retype(m_bar->eKeywords, u"later step"_s);
-        m_bar->chZeroCost->click();
+        retype(m_bar->budgetFromEdit(), begin);
+        retype(m_bar->budgetToEdit(), end);
+        retype(m_bar->keywordsEdit(), u"later step"_s);
+        m_bar->withoutBudgetCheck()->click();
 
         test::ModalAnswer answer;
-        m_bar->dxBarButton2->click();
+        save();
         QCOMPARE(answer.texts.size(), 1);
         QVERIFY2(answer.texts[0].contains(field), qPrintable(answer.texts[0]));
 
@@ -297,10 +301,10 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(bool, hasValue);
 
-        retype(m_bar->eBudgetBegin, typed);
-        QTest::keyClick(m_bar->eBudgetBegin, Qt::Key_Return);
-        QCOMPARE(m_bar->eBudgetBegin->text(), shown);
-        QCOMPARE(m_bar->eBudgetBegin->value().has_value(), hasValue);
+        retype(m_bar->budgetFromEdit(), typed);
+        QTest::keyClick(m_bar->budgetFromEdit(), Qt::Key_Return);
+        QCOMPARE(m_bar->budgetFromEdit()->text(), shown);
+        QCOMPARE(m_bar->budgetFromEdit()->value().has_value(), hasValue);
     }
 
     void calculatorComputes_data()
@@ -334,24 +338,24 @@ private slots:
 
     void calculatorResultIsCommittedToTheField()
     {
-        m_bar->eBudgetEnd->setFocus(Qt::MouseFocusReason);
-        m_bar->eBudgetEnd->showCalculator();
-        ui::Calculator* calculator = m_bar->eBudgetEnd->calculator();
+        m_bar->budgetToEdit()->setFocus(Qt::MouseFocusReason);
+        m_bar->budgetToEdit()->showCalculator();
+        ui::Calculator* calculator = m_bar->budgetToEdit()->calculator();
         QVERIFY(calculator && calculator->isVisible());
         QCOMPARE(calculator->display(), u"0"_s);
         for (const QChar key : u"300/8="_s)
             calculator->button(key)->click();
         QVERIFY(!calculator->isVisible());
-        QCOMPARE(m_bar->eBudgetEnd->text(), u"37.5"_s);
-        QCOMPARE(m_bar->eBudgetEnd->value(), 37.5);
+        QCOMPARE(m_bar->budgetToEdit()->text(), u"37.5"_s);
+        QCOMPARE(m_bar->budgetToEdit()->value(), 37.5);
         QVERIFY(saveEnabled());
 
         // Escape closes it without a result.
-        m_bar->eBudgetEnd->showCalculator();
+        m_bar->budgetToEdit()->showCalculator();
         QTest::keyClick(calculator, Qt::Key_9);
         QTest::keyClick(calculator, Qt::Key_Escape);
         QVERIFY(!calculator->isVisible());
-        QCOMPARE(m_bar->eBudgetEnd->value(), 37.5);
+        QCOMPARE(m_bar->budgetToEdit()->value(), 37.5);
     }
 };
 

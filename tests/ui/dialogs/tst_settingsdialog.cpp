@@ -5,10 +5,10 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/ui/dialogs/ModalAnswer.h"
 #include "ui/main/AutoUpdateControls.h"
+#include "ui/settings/SettingsDialog.h"
 #include "ui/settings/SubscriptionGrid.h"
 #include "ui/settings/SubscriptionModel.h"
-#include "ui/settings/TickSlider.h"
-#include "ui/settings/uSettings.h"
+#include "ui/widgets/TickSlider.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,10 +49,10 @@ public:
         timerEnabled = enabled;
         log << u"timer %1"_s.arg(enabled);
     }
-    void setStatusText(const QString& text) override
+    void showAutoUpdateOff() override
     {
-        status = text;
-        log << u"status "_s + text;
+        status = u"Автообновление: отключено"_s;
+        log << u"status "_s + status;
     }
 };
 
@@ -92,9 +92,9 @@ private:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(text.toUtf8());
     }
-    std::unique_ptr<ui::TfSettings> makeDialog()
+    std::unique_ptr<ui::SettingsDialog> makeDialog()
     {
-        return std::make_unique<ui::TfSettings>(m_controls, m_state, m_ini, db());
+        return std::make_unique<ui::SettingsDialog>(m_controls, m_state, m_ini, db());
     }
     void exec(const QString& sql) { store::exec(db(), sql); }
     QStringList subscriptions() const
@@ -102,14 +102,14 @@ private:
         return column(db(), u"SELECT cat || '/' || subcat || ' ' || name FROM setCat ORDER BY id"_s);
     }
     /// Chooses entries by their texts, as the user does in the two lists.
-    static void choose(ui::TfSettings& dialog, const QString& category, const QString& subcategory)
+    static void choose(ui::SettingsDialog& dialog, const QString& category, const QString& subcategory)
     {
-        const int index = dialog.cxComboBox1->findText(category);
+        const int index = dialog.sectionCombo()->findText(category);
         QVERIFY2(index >= 0, qPrintable(category));
-        dialog.cxComboBox1->setCurrentIndex(index);
-        const int subIndex = dialog.cxComboBox2->findText(subcategory);
+        dialog.sectionCombo()->setCurrentIndex(index);
+        const int subIndex = dialog.subsectionCombo()->findText(subcategory);
         QVERIFY2(subIndex >= 0, qPrintable(subcategory));
-        dialog.cxComboBox2->setCurrentIndex(subIndex);
+        dialog.subsectionCombo()->setCurrentIndex(subIndex);
     }
 
 private slots:
@@ -159,11 +159,11 @@ private slots:
 
         QCOMPARE(dialog->windowTitle(), u"Настройки"_s);
         QCOMPARE(dialog->size(), QSize(554, 372));
-        QCOMPARE(dialog->cxPageControl1->currentIndex(), 0);
-        QCOMPARE(dialog->cxPageControl1->tabText(0), u"Обновление"_s);
-        QCOMPARE(dialog->cxPageControl1->tabText(1), sectionsPage);
+        QCOMPARE(dialog->pages()->currentIndex(), 0);
+        QCOMPARE(dialog->pages()->tabText(0), u"Обновление"_s);
+        QCOMPARE(dialog->pages()->tabText(1), sectionsPage);
         QCOMPARE(dialog->period(), period);
-        QCOMPARE(dialog->cxAutoUpdate->isChecked(), active);
+        QCOMPARE(dialog->autoUpdateCheck()->isChecked(), active);
         QCOMPARE(m_controls.toggleDown, active);
         QCOMPARE(m_controls.timerEnabled, active);
         if (active) {
@@ -192,82 +192,88 @@ private slots:
 
         const QStringList sections =
             column(db(), u"SELECT name FROM category WHERE subcat = 0 ORDER BY id"_s);
-        QCOMPARE(dialog->cxComboBox1->count(), sections.size());
+        QCOMPARE(dialog->sectionCombo()->count(), sections.size());
         for (int i = 0; i < sections.size(); ++i)
-            QCOMPARE(dialog->cxComboBox1->itemText(i), sections[i]);
-        QCOMPARE(dialog->CatIds.size(), sections.size());
-        QCOMPARE(dialog->cxComboBox1->currentIndex(), 0);
+            QCOMPARE(dialog->sectionCombo()->itemText(i), sections[i]);
+        QCOMPARE(dialog->sectionCombo()->currentIndex(), 0);
 
         // The first category's subcategories, "Весь раздел" first, in the order of id.
         const QStringList first = column(db(), u"SELECT name FROM category WHERE cat = (SELECT cat FROM "
                                                u"category WHERE subcat = 0 ORDER BY id LIMIT 1) "
                                                u"AND subcat <> 0 ORDER BY id"_s);
-        QCOMPARE(dialog->cxComboBox2->count(), first.size() + 1);
-        QCOMPARE(dialog->cxComboBox2->itemText(0), u"Весь раздел"_s);
-        QCOMPARE(dialog->cxComboBox2->itemText(1), first.value(0));
-        QCOMPARE(dialog->cxComboBox2->currentIndex(), 0);
+        QCOMPARE(dialog->subsectionCombo()->count(), first.size() + 1);
+        QCOMPARE(dialog->subsectionCombo()->itemText(0), u"Весь раздел"_s);
+        QCOMPARE(dialog->subsectionCombo()->itemText(1), first.value(0));
+        QCOMPARE(dialog->subsectionCombo()->currentIndex(), 0);
 
         choose(*dialog, u"Без подразделов"_s, u"Весь раздел"_s);
-        QCOMPARE(dialog->cxComboBox2->count(), 1);
+        QCOMPARE(dialog->subsectionCombo()->count(), 1);
 
         choose(*dialog, u"Много подразделов"_s, u"Подраздел 5150"_s);
-        QCOMPARE(dialog->cxComboBox2->count(), 151);
-        dialog->cxButton1Click();
+        QCOMPARE(dialog->subsectionCombo()->count(), 151);
+        dialog->addButton()->click();
         QCOMPARE(subscriptions(), QStringList{u"901/5150 Много подразделов • Подраздел 5150"_s});
     }
 
     void addingSubscriptions()
     {
         const auto dialog = makeDialog();
-        QCOMPARE(dialog->tSetCat->rowCount(), 0);
-        QVERIFY(!dialog->cxButton2->isEnabled());
+        QCOMPARE(dialog->subscriptions()->rowCount(), 0);
+        QVERIFY(!dialog->removeButton()->isEnabled());
         test::ModalAnswer answer;
 
-        const QString section = dialog->cxComboBox1->itemText(0);
-        const int cat = dialog->CatIds[0];
+        const QString section = dialog->sectionCombo()->itemText(0);
+        const int cat =
+            column(db(), u"SELECT cat FROM category WHERE subcat = 0 ORDER BY id LIMIT 1"_s).value(0).toInt();
         choose(*dialog, section, u"Весь раздел"_s);
-        dialog->cxButton1->click();
+        dialog->addButton()->click();
         const QString whole = u"%1/0 %2 • Весь раздел"_s.arg(cat).arg(section);
         QCOMPARE(subscriptions(), QStringList{whole});
-        QCOMPARE(dialog->tSetCat->rowCount(), 1);
-        QVERIFY(dialog->cxButton2->isEnabled());
+        QCOMPARE(dialog->subscriptions()->rowCount(), 1);
+        QVERIFY(dialog->removeButton()->isEnabled());
 
         // A subcategory beside its whole category.
-        const QString subsection = dialog->cxComboBox2->itemText(2);
+        const QString subsection = dialog->subsectionCombo()->itemText(2);
         choose(*dialog, section, subsection);
-        dialog->cxButton1->click();
-        const QString sub = u"%1/%2 %3 • %4"_s.arg(cat).arg(dialog->SubcatIds[2]).arg(section, subsection);
+        dialog->addButton()->click();
+        const QString subcat = column(db(), u"SELECT subcat FROM category WHERE cat = %1 AND subcat <> 0 "
+                                            "ORDER BY id LIMIT 1 OFFSET 1"_s.arg(cat))
+                                   .value(0);
+        const QString sub = u"%1/%2 %3 • %4"_s.arg(cat).arg(subcat, section, subsection);
         QCOMPARE(subscriptions(), QStringList({whole, sub}));
-        QCOMPARE(dialog->tSetCat->rowCount(), 2);
-        QCOMPARE(dialog->tSetCat->data(dialog->tSetCat->index(1, 0), Qt::DisplayRole).toString(),
-                 u"%1 • %2"_s.arg(section, subsection));
-        QCOMPARE(dialog->cxGrid1->focusedRow(), 1);
+        QCOMPARE(dialog->subscriptions()->rowCount(), 2);
+        QCOMPARE(
+            dialog->subscriptions()->data(dialog->subscriptions()->index(1, 0), Qt::DisplayRole).toString(),
+            u"%1 • %2"_s.arg(section, subsection));
+        QCOMPARE(dialog->subscriptionGrid()->focusedRow(), 1);
 
         // The same pair again: nothing inserted, nothing said, the grid read anew all the same.
         exec(u"UPDATE setCat SET name = 'renamed elsewhere' WHERE subcat = 0"_s);
-        dialog->cxButton1->click();
+        dialog->addButton()->click();
         QCOMPARE(subscriptions().size(), 2);
-        QCOMPARE(dialog->tSetCat->data(dialog->tSetCat->index(0, 0), Qt::DisplayRole).toString(),
-                 u"renamed elsewhere"_s);
+        QCOMPARE(
+            dialog->subscriptions()->data(dialog->subscriptions()->index(0, 0), Qt::DisplayRole).toString(),
+            u"renamed elsewhere"_s);
         QVERIFY(answer.texts.isEmpty());
-        QCOMPARE(dialog->cxGrid1->model()->headerData(0, Qt::Horizontal).toString(), u"Выбранные разделы:"_s);
+        QCOMPARE(dialog->subscriptionGrid()->model()->headerData(0, Qt::Horizontal).toString(),
+                 u"Выбранные разделы:"_s);
     }
 
     void removingTheLastRowEmptiesTheGrid()
     {
         const auto dialog = makeDialog();
-        dialog->cxButton1Click();
+        dialog->addButton()->click();
         QCOMPARE(subscriptions().size(), 1);
-        QVERIFY(dialog->cxButton2->isEnabled());
+        QVERIFY(dialog->removeButton()->isEnabled());
 
-        dialog->cxButton2->click();
+        dialog->removeButton()->click();
         QVERIFY(subscriptions().isEmpty());
-        QCOMPARE(dialog->tSetCat->rowCount(), 0);
-        QVERIFY(!dialog->cxButton2->isEnabled());
+        QCOMPARE(dialog->subscriptions()->rowCount(), 0);
+        QVERIFY(!dialog->removeButton()->isEnabled());
 
         // The empty grid says so.
-        dialog->cxGrid1->resize(401, 222);
-        const QImage image = dialog->cxGrid1->viewport()->grab().toImage();
+        dialog->subscriptionGrid()->resize(401, 222);
+        const QImage image = dialog->subscriptionGrid()->viewport()->grab().toImage();
         const QRgb base = image.pixel(image.width() - 2, image.height() - 2);
         int drawn = 0;
         for (int y = 0; y < 30 && y < image.height(); ++y) {
@@ -290,26 +296,29 @@ private slots:
         QFETCH(int, left);
 
         const auto dialog = makeDialog();
-        dialog->cxButton1Click();
-        choose(*dialog, dialog->cxComboBox1->itemText(1), u"Весь раздел"_s);
-        dialog->cxButton1Click();
-        QCOMPARE(dialog->tSetCat->rowCount(), 2);
-        const QString kept = dialog->tSetCat->data(dialog->tSetCat->index(1, 0), Qt::DisplayRole).toString();
+        dialog->addButton()->click();
+        choose(*dialog, dialog->sectionCombo()->itemText(1), u"Весь раздел"_s);
+        dialog->addButton()->click();
+        QCOMPARE(dialog->subscriptions()->rowCount(), 2);
+        const QString kept =
+            dialog->subscriptions()->data(dialog->subscriptions()->index(1, 0), Qt::DisplayRole).toString();
 
-        dialog->cxGrid1->setCurrentRow(0);
+        dialog->subscriptionGrid()->setCurrentRow(0);
         test::ModalAnswer answering(answer);
-        QTest::keyClick(dialog->cxGrid1, Qt::Key_Delete);
+        QTest::keyClick(dialog->subscriptionGrid(), Qt::Key_Delete);
         QCOMPARE(answering.texts, QStringList{ui::SubscriptionGrid::kConfirmText});
-        QCOMPARE(dialog->tSetCat->rowCount(), left);
+        QCOMPARE(dialog->subscriptions()->rowCount(), left);
         QCOMPARE(subscriptions().size(), left);
-        QCOMPARE(dialog->tSetCat->data(dialog->tSetCat->index(left - 1, 0), Qt::DisplayRole).toString(),
+        QCOMPARE(dialog->subscriptions()
+                     ->data(dialog->subscriptions()->index(left - 1, 0), Qt::DisplayRole)
+                     .toString(),
                  kept);
     }
 
     void failedStatementsStillShowTheTable()
     {
         const auto dialog = makeDialog();
-        dialog->cxButton1Click();
+        dialog->addButton()->click();
         exec(
             u"CREATE TRIGGER refuse_insert BEFORE INSERT ON setCat BEGIN SELECT RAISE(ABORT, 'no inserts'); END"_s);
         exec(
@@ -318,22 +327,23 @@ private slots:
 
         // "Добавить" reports the error and shows the table as it is all the same.
         test::ModalAnswer answer(ui::SubscriptionGrid::kYesText);
-        choose(*dialog, dialog->cxComboBox1->itemText(1), u"Весь раздел"_s);
-        dialog->cxButton1Click();
+        choose(*dialog, dialog->sectionCombo()->itemText(1), u"Весь раздел"_s);
+        dialog->addButton()->click();
         QCOMPARE(answer.texts, QStringList{u"no inserts"_s});
-        QCOMPARE(dialog->tSetCat->rowCount(), 1);
-        QCOMPARE(dialog->tSetCat->data(dialog->tSetCat->index(0, 0), Qt::DisplayRole).toString(),
-                 u"changed elsewhere"_s);
+        QCOMPARE(dialog->subscriptions()->rowCount(), 1);
+        QCOMPARE(
+            dialog->subscriptions()->data(dialog->subscriptions()->index(0, 0), Qt::DisplayRole).toString(),
+            u"changed elsewhere"_s);
 
         // "Удалить" drops its errors; the grid's own command reports them.
-        dialog->cxButton2Click();
+        dialog->removeButton()->click();
         QCOMPARE(answer.texts.size(), 1);
-        QCOMPARE(dialog->tSetCat->rowCount(), 1);
-        QVERIFY(dialog->cxButton2->isEnabled());
-        dialog->cxGrid1->deleteFocusedRow();
+        QCOMPARE(dialog->subscriptions()->rowCount(), 1);
+        QVERIFY(dialog->removeButton()->isEnabled());
+        dialog->subscriptionGrid()->deleteFocusedRow();
         QCOMPARE(answer.texts,
                  QStringList({u"no inserts"_s, ui::SubscriptionGrid::kConfirmText, u"no deletes"_s}));
-        QCOMPARE(dialog->tSetCat->rowCount(), 1);
+        QCOMPARE(dialog->subscriptions()->rowCount(), 1);
     }
 
     void okAppliesTheCheckBox_data()
@@ -360,10 +370,10 @@ private slots:
         m_controls.log.clear();
         m_state.setLastUpdateTime(m_longAgo);
 
-        dialog->cxAutoUpdate->setChecked(checked);
-        dialog->cxUpdateMinutes->setValue(25);
+        dialog->autoUpdateCheck()->setChecked(checked);
+        dialog->periodSlider()->setValue(25);
         const QDateTime before = QDateTime::currentDateTime();
-        dialog->btnOk->click();
+        dialog->okButton()->click();
 
         QVERIFY(!dialog->isVisible());
         QCOMPARE(m_controls.log, log);
@@ -378,18 +388,18 @@ private slots:
     {
         auto dialog = makeDialog();
         dialog->show();
-        dialog->cxUpdateMinutes->setValue(17);
+        dialog->periodSlider()->setValue(17);
         QCOMPARE(dialog->period(), 17);
-        QTest::keyClick(dialog->cxUpdateMinutes->slider(), Qt::Key_Right);
+        QTest::keyClick(dialog->periodSlider()->slider(), Qt::Key_Right);
         QCOMPARE(dialog->period(), 18);
-        dialog->cxUpdateMinutes->setValue(100);
+        dialog->periodSlider()->setValue(100);
         QCOMPARE(dialog->period(), 60);
-        dialog->cxUpdateMinutes->setValue(1);
+        dialog->periodSlider()->setValue(1);
         QCOMPARE(dialog->period(), 5);
-        dialog->cxUpdateMinutes->setValue(42);
+        dialog->periodSlider()->setValue(42);
 
         // The close box writes nothing and leaves the toggle alone.
-        dialog->cxAutoUpdate->setChecked(false);
+        dialog->autoUpdateCheck()->setChecked(false);
         dialog->reject();
         QVERIFY(!QFile::exists(m_ini));
         QVERIFY(m_controls.toggleDown);
@@ -411,11 +421,11 @@ private slots:
         m_ini = m_dir->filePath(u"missing-folder/Kestrova.ini"_s);
         auto dialog = makeDialog();
         dialog->show();
-        dialog->cxAutoUpdate->setChecked(false);
+        dialog->autoUpdateCheck()->setChecked(false);
         m_controls.log.clear();
 
         test::ModalAnswer answer;
-        dialog->btnOk->click();
+        dialog->okButton()->click();
         QCOMPARE(answer.texts, QStringList{u"Unable to write to "_s + m_ini});
         QVERIFY(dialog->isVisible());
         QVERIFY(m_controls.log.isEmpty());
@@ -428,16 +438,16 @@ private slots:
     void withoutAConnectionTheSubscriptionsStayClosed()
     {
         test::ModalAnswer answer;
-        ui::TfSettings dialog(m_controls, m_state, m_ini, QSqlDatabase());
+        ui::SettingsDialog dialog(m_controls, m_state, m_ini, QSqlDatabase());
         QCOMPARE(answer.texts, QStringList{u"Нет подключения к базе данных"_s});
-        QVERIFY(!dialog.tSetCat->isOpen());
-        QVERIFY(!dialog.cxButton2->isEnabled());
-        QCOMPARE(dialog.cxComboBox1->count(), 0);
+        QVERIFY(!dialog.subscriptions()->isOpen());
+        QVERIFY(!dialog.removeButton()->isEnabled());
+        QCOMPARE(dialog.sectionCombo()->count(), 0);
         // The countdown is set from the settings all the same.
         QVERIFY(m_controls.timerEnabled && m_controls.toggleDown);
 
-        dialog.cxButton1Click();
-        dialog.cxButton2Click();
+        dialog.addButton()->click();
+        dialog.removeButton()->click();
         QCOMPARE(answer.texts.size(), 1);
     }
 
@@ -445,10 +455,10 @@ private slots:
     {
         exec(u"DELETE FROM category"_s);
         const auto dialog = makeDialog();
-        QCOMPARE(dialog->cxComboBox1->count(), 0);
-        QCOMPARE(dialog->cxComboBox2->count(), 0);
+        QCOMPARE(dialog->sectionCombo()->count(), 0);
+        QCOMPARE(dialog->subsectionCombo()->count(), 0);
         test::ModalAnswer answer;
-        dialog->cxButton1->click();
+        dialog->addButton()->click();
         QVERIFY(subscriptions().isEmpty());
         QVERIFY(answer.texts.isEmpty());
     }

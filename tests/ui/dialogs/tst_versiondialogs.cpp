@@ -1,7 +1,7 @@
 #include "settings/Settings.h"
+#include "ui/version/AboutDialog.h"
 #include "ui/version/MakerContacts.h"
-#include "ui/version/uAbout.h"
-#include "ui/version/uNewVersion.h"
+#include "ui/version/NewVersionDialog.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -35,6 +35,16 @@ class TestVersionDialogs : public QObject
 private:
     UrlCatcher m_urls;
     const QStringList m_schemes{u"http"_s, u"https"_s, u"mailto"_s, u"file"_s, u"ftp"_s, u"smb"_s};
+
+    /// The label of `root` that shows `text`, or null.
+    static const QLabel* labelWithText(const QWidget* root, const QString& text)
+    {
+        const auto labels = root->findChildren<QLabel*>();
+        for (const QLabel* label : labels)
+            if (label->text() == text)
+                return label;
+        return nullptr;
+    }
 
     static QStringList memoLines(const QPlainTextEdit* memo)
     {
@@ -83,32 +93,33 @@ private slots:
         notice.path = path;
 
         // Filled at creation ...
-        ui::TfNewVersion dialog(notice);
+        ui::NewVersionDialog dialog(notice);
         QCOMPARE(dialog.windowTitle(), u"Доступна новая версия программы"_s);
         QCOMPARE(dialog.size(), QSize(394, 272));
-        QCOMPARE(dialog.cxLabel1->text(), u"            Kestrova v."_s + version);
-        QCOMPARE(memoLines(dialog.Memo1), lines);
-        QVERIFY(dialog.Memo1->isReadOnly());
-        QCOMPARE(dialog.cxHyperLinkEdit1->text(), path);
-        QVERIFY(dialog.cxHyperLinkEdit1->isReadOnly());
-        QCOMPARE(dialog.cxLabel5->text(), u"Скачать:"_s);
-        QVERIFY(dialog.cxLabel5->font().bold());
-        QCOMPARE(dialog.btnOk->text(), u"Закрыть"_s);
+        QCOMPARE(dialog.headerLabel()->text(), u"            Kestrova v."_s + version);
+        QCOMPARE(memoLines(dialog.notesMemo()), lines);
+        QVERIFY(dialog.notesMemo()->isReadOnly());
+        QCOMPARE(dialog.downloadLinkEdit()->text(), path);
+        QVERIFY(dialog.downloadLinkEdit()->isReadOnly());
+        const QLabel* download = labelWithText(&dialog, u"Скачать:"_s);
+        QVERIFY(download);
+        QVERIFY(download->font().bold());
+        QCOMPARE(dialog.closeButton()->text(), u"Закрыть"_s);
 
         // ... and again whenever a check stores a notice, in full.
         settings::VersionNotice later;
         later.number = u"2.0"_s;
         later.text = u"Одна строка"_s;
         dialog.showNotice(later);
-        QCOMPARE(dialog.cxLabel1->text(), u"            Kestrova v.2.0"_s);
-        QCOMPARE(memoLines(dialog.Memo1), QStringList{u"Одна строка"_s});
-        QCOMPARE(dialog.cxHyperLinkEdit1->text(), QString());
+        QCOMPARE(dialog.headerLabel()->text(), u"            Kestrova v.2.0"_s);
+        QCOMPARE(memoLines(dialog.notesMemo()), QStringList{u"Одна строка"_s});
+        QCOMPARE(dialog.downloadLinkEdit()->text(), QString());
     }
 
     void closeButtonEndsTheModalDisplay()
     {
-        ui::TfNewVersion dialog{settings::VersionNotice{}};
-        QTimer::singleShot(0, dialog.btnOk, &QPushButton::click);
+        ui::NewVersionDialog dialog{settings::VersionNotice{}};
+        QTimer::singleShot(0, dialog.closeButton(), &QPushButton::click);
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
         QVERIFY(!dialog.isVisible());
     }
@@ -132,9 +143,9 @@ private slots:
 
         settings::VersionNotice notice;
         notice.path = path;
-        ui::TfNewVersion dialog(notice);
-        QTest::mouseDClick(dialog.cxHyperLinkEdit1, Qt::LeftButton);
-        QTest::keyClick(dialog.cxHyperLinkEdit1, Qt::Key_Return, Qt::ControlModifier);
+        ui::NewVersionDialog dialog(notice);
+        QTest::mouseDClick(dialog.downloadLinkEdit(), Qt::LeftButton);
+        QTest::keyClick(dialog.downloadLinkEdit(), Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(m_urls.opened.size(), opened ? 2 : 0);
         if (opened)
             QCOMPARE(m_urls.opened[0], QUrl(path));
@@ -142,24 +153,24 @@ private slots:
 
     void aboutShowsTheProgramAndItsMaker()
     {
-        ui::TfAbout dialog;
+        ui::AboutDialog dialog;
         QCOMPARE(dialog.windowTitle(), u"О программе"_s);
         QCOMPARE(dialog.size(), QSize(394, 272));
-        QCOMPARE(dialog.cxLabel1->text(), u"            Kestrova v.1.3.2"_s);
-        QCOMPARE(dialog.cxLabel2->text(), u"Сайт автора:"_s);
-        QCOMPARE(dialog.cxLabel5->text(), u"Помощь проекту:"_s);
-        QCOMPARE(dialog.cxLabel6->text(), u"Яндекс.Деньги:"_s);
-        QCOMPARE(dialog.cxLabel7->text(), u"WebMoney:"_s);
-        for (const QLabel* bold : {dialog.cxLabel2, dialog.cxLabel5, dialog.cxLabel6, dialog.cxLabel7})
-            QVERIFY(bold->font().bold());
-        QVERIFY(dialog.cxLabel4->text().contains(ui::maker::kSite));
-        QVERIFY(dialog.cxLabel3->text().contains(ui::maker::kEmail));
-        QCOMPARE(dialog.btnOk->text(), u"Закрыть"_s);
+        QCOMPARE(dialog.headerLabel()->text(), u"            Kestrova v.1.3.2"_s);
+        for (const QString& caption :
+             {u"Сайт автора:"_s, u"Помощь проекту:"_s, u"Яндекс.Деньги:"_s, u"WebMoney:"_s}) {
+            const QLabel* label = labelWithText(&dialog, caption);
+            QVERIFY2(label, qPrintable(caption));
+            QVERIFY(label->font().bold());
+        }
+        QVERIFY(dialog.siteLink()->text().contains(ui::maker::kSite));
+        QVERIFY(dialog.mailLink()->text().contains(ui::maker::kEmail));
+        QCOMPARE(dialog.closeButton()->text(), u"Закрыть"_s);
 
         // The accounts can be selected and copied, not changed.
-        QCOMPARE(dialog.cxTextEdit1->text(), ui::maker::kYandexMoneyAccount);
-        QCOMPARE(dialog.cxTextEdit2->text(), ui::maker::kWebMoneyAccount);
-        for (QLineEdit* account : {dialog.cxTextEdit1, dialog.cxTextEdit2}) {
+        QCOMPARE(dialog.yandexMoneyAccount()->text(), ui::maker::kYandexMoneyAccount);
+        QCOMPARE(dialog.webMoneyAccount()->text(), ui::maker::kWebMoneyAccount);
+        for (QLineEdit* account : {dialog.yandexMoneyAccount(), dialog.webMoneyAccount()}) {
             QVERIFY(account->isReadOnly());
             QVERIFY(!account->hasFrame());
             account->selectAll();
@@ -169,9 +180,9 @@ private slots:
 
     void aboutLinksOpenThroughTheDesktop()
     {
-        ui::TfAbout dialog;
-        emit dialog.cxLabel4->linkActivated(u"#"_s);
-        emit dialog.cxLabel3->linkActivated(u"#"_s);
+        ui::AboutDialog dialog;
+        emit dialog.siteLink()->linkActivated(u"#"_s);
+        emit dialog.mailLink()->linkActivated(u"#"_s);
         QCOMPARE(m_urls.opened.size(), 2);
         QCOMPARE(m_urls.opened[0], QUrl(u"http://"_s + ui::maker::kSite));
         QCOMPARE(m_urls.opened[1].toString(), u"mailto:"_s + ui::maker::kEmail + u"?subject=Kestrova"_s);

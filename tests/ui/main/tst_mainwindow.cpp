@@ -9,12 +9,12 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFeeds.h"
 #include "ui/main/CategoryListModel.h"
-#include "ui/main/GridView.h"
-#include "ui/main/LinkEdit.h"
-#include "ui/main/ProjectDetails.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/ProjectDetailsPanel.h"
 #include "ui/main/ProjectGrid.h"
 #include "ui/main/ProjectListModel.h"
-#include "ui/main/uMain.h"
+#include "ui/widgets/GridView.h"
+#include "ui/widgets/LinkEdit.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -93,6 +93,12 @@ void typeText(QWidget* widget, const QString& text)
     }
 }
 
+/// One tick of the auto-update countdown, as the window's timer gives it.
+void tick(kestrova::ui::MainWindow* window)
+{
+    QMetaObject::invokeMethod(window, "onAutoUpdateTick", Qt::DirectConnection);
+}
+
 void clickRow(ui::ProjectGrid* grid, int row)
 {
     ui::GridView* view = grid->view();
@@ -100,7 +106,7 @@ void clickRow(ui::ProjectGrid* grid, int row)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 }
 
-QString currentGuid(ui::TfMain* window, ui::ProjectGrid* grid)
+QString currentGuid(ui::MainWindow* window, ui::ProjectGrid* grid)
 {
     Q_UNUSED(window);
     const ui::ProjectRow* row = grid->model()->project(grid->view()->currentRow());
@@ -119,7 +125,7 @@ class TestMainWindow : public QObject
     bool m_tray = true;
     bool m_firstInstance = true;
     std::unique_ptr<store::Connection> m_db;
-    std::unique_ptr<ui::TfMain> m_window;
+    std::unique_ptr<ui::MainWindow> m_window;
 
     QString iniPath() const { return m_program->filePath(u"Kestrova.ini"_s); }
     QSqlDatabase db() const { return m_db->database(); }
@@ -156,7 +162,7 @@ class TestMainWindow : public QObject
         return query.next() ? query.value(0).toString() : QString();
     }
 
-    ui::TfMain* start()
+    ui::MainWindow* start()
     {
         ui::StartupOptions options;
         options.programDir = m_program->path();
@@ -170,11 +176,11 @@ class TestMainWindow : public QObject
         options.instanceGuard = [this] {
             return m_firstInstance;
         };
-        m_window = std::make_unique<ui::TfMain>(options);
+        m_window = std::make_unique<ui::MainWindow>(options);
         return m_window.get();
     }
 
-    ui::TfMain* startShown()
+    ui::MainWindow* startShown()
     {
         start()->show();
         if (!QTest::qWaitForWindowExposed(m_window.get()))
@@ -232,9 +238,9 @@ private slots:
         QTest::addColumn<bool>("trayVisible");
         QTest::addColumn<bool>("exitRequested");
         QTest::newRow("no database in the program folder")
-            << false << true << true << ui::TfMain::kNoDatabaseText << false << true;
+            << false << true << true << ui::MainWindow::kNoDatabaseText << false << true;
         QTest::newRow("no database in the current directory")
-            << true << false << true << ui::TfMain::kConnectionFailedText << true << true;
+            << true << false << true << ui::MainWindow::kConnectionFailedText << true << true;
         QTest::newRow("another instance runs") << true << true << false << QString() << true << false;
     }
 
@@ -266,7 +272,7 @@ private slots:
         }
 
         MessageBoxes boxes;
-        ui::TfMain* window = start();
+        ui::MainWindow* window = start();
 
         QCOMPARE(boxes.seen.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) {
@@ -276,7 +282,7 @@ private slots:
         }
         QVERIFY(window->endRequested());
         QCOMPARE(window->exitRequested(), exitRequested);
-        QCOMPARE(window->trayIcon()->isVisible(), trayVisible);
+        QCOMPARE(window->tray()->icon()->isVisible(), trayVisible);
         QCOMPARE(window->sharedState().savedFilter().keywords, u"php;дизайн"_s);
 
         // The end writes back what start-up read, and no database file appears.
@@ -301,7 +307,7 @@ private slots:
             settings::write(ini, settings::keys::kCurrency, u"Руб"_s);
         }
         MessageBoxes boxes;
-        ui::TfMain* window = start();
+        ui::MainWindow* window = start();
 
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
@@ -334,14 +340,14 @@ private slots:
             settings::write(ini, settings::keys::kWindowHeight, 480);
             settings::write(ini, settings::keys::kDetailsPanelWidth, 250);
         }
-        ui::TfMain* window = startShown();
+        ui::MainWindow* window = startShown();
         QVERIFY(window);
         QCOMPARE(window->isMaximized(), maximized);
         if (!maximized) {
             QCOMPARE(window->pos(), QPoint(50, 60));
             QCOMPARE(window->size(), QSize(640, 480));
         }
-        QCOMPARE(window->panelProjectInfoWidth(), 250);
+        QCOMPARE(window->detailsPanelWidth(), 250);
     }
 
     void closingAndMinimising_data()
@@ -363,7 +369,7 @@ private slots:
         QFETCH(bool, visible);
         QFETCH(bool, ends);
         m_tray = tray;
-        ui::TfMain* window = startShown();
+        ui::MainWindow* window = startShown();
         QVERIFY(window);
         const QByteArray settingsBefore = iniBytes();
 
@@ -381,7 +387,7 @@ private slots:
 
         if (tray) {
             // The tray brings it back, not minimised.
-            window->miTrayOpenClick();
+            window->bringToFront();
             QVERIFY(window->isVisible());
             QVERIFY(!window->isMinimized());
         }
@@ -399,7 +405,7 @@ private slots:
     {
         QFETCH(bool, maximized);
         QFETCH(bool, fromTray);
-        ui::TfMain* window = startShown();
+        ui::MainWindow* window = startShown();
         QVERIFY(window);
         if (maximized) {
             window->showMaximized();
@@ -409,20 +415,20 @@ private slots:
             window->resize(720, 520);
         }
         QTest::qWait(20);
-        auto* splitter = window->findChild<QSplitter*>(u"Splitter1"_s);
+        auto* splitter = window->findChild<QSplitter*>(u"splitter"_s);
         QVERIFY(splitter);
         const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
         splitter->setSizes({total - 290, 290});
         const QRect bounds = window->geometry();
         const QPoint position = window->pos();
-        QCOMPARE(window->panelProjectInfoWidth(), 290);
+        QCOMPARE(window->detailsPanelWidth(), 290);
 
         if (fromTray) {
             window->close(); // hides
             QTRY_VERIFY(!window->isVisible());
-            window->trayMenu()->findChild<QAction*>(u"miTrayExit"_s)->trigger();
+            window->tray()->menu()->findChild<QAction*>(u"trayExit"_s)->trigger();
         } else {
-            window->findChild<QToolButton*>(u"btnExit"_s)->click();
+            window->findChild<QToolButton*>(u"exitButton"_s)->click();
         }
         QVERIFY(window->exitRequested());
         QVERIFY(window->endRequested());
@@ -448,10 +454,10 @@ private slots:
             return true;
         };
         addProject(u"A"_s, m_now);
-        m_window = std::make_unique<ui::TfMain>(options);
+        m_window = std::make_unique<ui::MainWindow>(options);
         m_window->details()->descriptionMemo()->setFocus();
         typeText(m_window->details()->descriptionMemo(), u"!"_s);
-        m_window->btnExitClick();
+        m_window->exitProgram();
 
         MessageBoxes boxes;
         m_window.reset();
@@ -471,14 +477,14 @@ private slots:
         addProject(u"B"_s, m_now.addSecs(-7200));
         addProject(u"C"_s, m_now.addDays(-3), 300, u"USD"_s);
         addProject(u"D"_s, m_now.addDays(-4), 0, u"USD"_s);
-        ui::TfMain* window = startShown();
+        ui::MainWindow* window = startShown();
         QVERIFY(window);
-        ui::ProjectDetails* details = window->details();
+        ui::ProjectDetailsPanel* details = window->details();
         auto shows = [details](const QString& guid) {
             return details->titleLabel()->text() == u"Проект "_s + guid;
         };
 
-        QCOMPARE(window->pageControl()->currentIndex(), 0);
+        QCOMPARE(window->pages()->currentIndex(), 0);
         QVERIFY(shows(u"A"_s));
         QCOMPARE(details->linkEdit()->text(), u"https://freelance.example/projects/A"_s);
         QCOMPARE(details->descriptionMemo()->toPlainText(), u"Описание A"_s);
@@ -487,7 +493,7 @@ private slots:
                  (QStringList{u"Разработка сайтов"_s, u"Разработка сайтов / Веб-программирование"_s}));
 
         // The panel follows the highlighted project of the page in view.
-        window->pageControl()->setCurrentIndex(1);
+        window->pages()->setCurrentIndex(1);
         QCOMPARE(currentGuid(window, window->archiveGrid()), u"C"_s);
         QVERIFY(shows(u"C"_s));
         QCOMPARE(details->budgetLabel()->text(), u"300 USD"_s);
@@ -499,7 +505,7 @@ private slots:
         QCOMPARE(details->budgetLabel()->text(), u"0 USD"_s);
         QVERIFY(!details->budgetLabel()->isHidden());
 
-        window->pageControl()->setCurrentIndex(0);
+        window->pages()->setCurrentIndex(0);
         QVERIFY(shows(u"A"_s));
         QCOMPARE(window->categoryList()->rowCount(), 2);
         clickRow(window->recentGrid(), 1);
@@ -511,14 +517,14 @@ private slots:
     {
         addProject(u"R"_s, m_now.addSecs(-60));
         addProject(u"A"_s, m_now.addDays(-3));
-        ui::TfMain* window = startShown();
+        ui::MainWindow* window = startShown();
         QVERIFY(window);
         QPlainTextEdit* memo = window->details()->descriptionMemo();
         memo->setFocus();
         memo->moveCursor(QTextCursor::End);
         typeText(memo, u" — позвонить"_s);
 
-        window->pageControl()->setCurrentIndex(1);
+        window->pages()->setCurrentIndex(1);
         QCOMPARE(window->details()->titleLabel()->text(), u"Проект A"_s);
         QCOMPARE(memo->toPlainText(), u"Описание A"_s);
         QCOMPARE(storedDescription(u"R"_s), u"Описание R — позвонить"_s);
@@ -527,7 +533,7 @@ private slots:
         // A note typed now belongs to the archive's project.
         memo->moveCursor(QTextCursor::End);
         typeText(memo, u"!"_s);
-        window->pageControl()->setCurrentIndex(0);
+        window->pages()->setCurrentIndex(0);
         QCOMPARE(memo->toPlainText(), u"Описание R — позвонить"_s);
         QCOMPARE(storedDescription(u"A"_s), u"Описание A!"_s);
     }
@@ -561,27 +567,27 @@ private slots:
         item.pubDate = published.toUTC().toString(u"ddd, dd MMM yyyy HH:mm:ss 'GMT'"_s).toLatin1();
         server.setResponse(test::feedTarget(1, 0), test::TestResponse::ok(test::rss({item})));
 
-        ui::TfMain* window = startShown();
+        ui::MainWindow* window = startShown();
         QVERIFY(window);
-        window->pageControl()->setCurrentIndex(page);
+        window->pages()->setCurrentIndex(page);
         QCOMPARE(window->details()->titleLabel()->text(), u"Проект N"_s);
         QPlainTextEdit* memo = window->details()->descriptionMemo();
         memo->setFocus();
         memo->moveCursor(QTextCursor::End);
         typeText(memo, u" — моя заметка"_s);
 
-        window->btnUpdateClick();
+        window->updateButton()->click();
         QVERIFY(waitForRunEnd());
         QCOMPARE(server.hits(test::feedTarget(1, 0)), 1);
-        window->TimerAutoUpdateTimer(); // the refresh after the run
+        tick(window); // the refresh after the run
         QCOMPARE(window->details()->titleLabel()->text(), u"Новый заголовок"_s);
         QCOMPARE(memo->toPlainText(), u"Описание N — моя заметка"_s);
         QCOMPARE(storedDescription(u"N"_s), u"Описание N — моя заметка"_s);
 
         // And at the next run too, when the note was written already.
-        window->btnUpdateClick();
+        window->updateButton()->click();
         QVERIFY(waitForRunEnd());
-        window->TimerAutoUpdateTimer();
+        tick(window);
         QCOMPARE(storedDescription(u"N"_s), u"Описание N — моя заметка"_s);
         QVERIFY(window->runProblemsLabel()->isHidden());
     }
@@ -604,7 +610,7 @@ private slots:
         QFETCH(QString, column);
         QFETCH(bool, labelShown);
         addProject(u"P"_s, m_now, budget, cy);
-        ui::TfMain* window = start();
+        ui::MainWindow* window = start();
         const QModelIndex cell = window->recentList()->index(0, ui::ProjectListModel::BudgetColumn);
         QCOMPARE(cell.data().toString(), column);
         QCOMPARE(!window->details()->budgetLabel()->isHidden(), labelShown);
@@ -616,12 +622,12 @@ private slots:
             addProject(u"R%1"_s.arg(i), m_now.addSecs(-i * 60));
         // Exactly two days old is still recent.
         addProject(u"edge"_s, m_now.addDays(-2));
-        ui::TfMain* window = startShown();
+        ui::MainWindow* window = startShown();
         QVERIFY(window);
         QCOMPARE(window->recentGrid()->footerText(), u"Всего: 4"_s);
         QCOMPARE(window->archiveGrid()->footerText(), u"Всего: 0"_s);
 
-        window->pageControl()->setCurrentIndex(1);
+        window->pages()->setCurrentIndex(1);
         ui::GridView* empty = window->archiveGrid()->view();
         QTRY_VERIFY(empty->isVisible());
         QCOMPARE(ui::GridView::kEmptyText, u"<Список пуст>"_s);
@@ -639,7 +645,7 @@ private slots:
         addProject(u"b"_s, m_now.addSecs(-10), 300, u"USD"_s);
         addProject(u"a"_s, m_now.addSecs(-20), 50, u"USD"_s);
         addProject(u"c"_s, m_now.addSecs(-30), 1000, u"USD"_s);
-        ui::TfMain* window = startShown();
+        ui::MainWindow* window = startShown();
         QVERIFY(window);
         ui::ProjectGrid* grid = window->recentGrid();
         QCOMPARE(grid->view()->horizontalHeader()->sortIndicatorSection(),
@@ -673,7 +679,7 @@ private slots:
         QFETCH(QString, leave);
         addProject(u"A"_s, m_now.addSecs(-60));
         addProject(u"B"_s, m_now.addSecs(-120));
-        ui::TfMain* window = startShown();
+        ui::MainWindow* window = startShown();
         QVERIFY(window);
         QPlainTextEdit* memo = window->details()->descriptionMemo();
         memo->setFocus();
@@ -686,11 +692,11 @@ private slots:
             clickRow(window->recentGrid(), 1);
             QCOMPARE(window->details()->titleLabel()->text(), u"Проект B"_s);
         } else if (leave == u"refresh"_s) {
-            window->setStatusText(ui::TfMain::kStatusRunning);
-            window->TimerAutoUpdateTimer();
+            emit window->updateThread()->runFinished(harvest::RunSummary());
+            tick(window);
             QCOMPARE(memo->toPlainText(), u"Описание A — важно"_s);
         } else {
-            window->btnExitClick();
+            window->exitProgram();
             m_window.reset();
         }
         QCOMPARE(storedDescription(u"A"_s), u"Описание A — важно"_s);
@@ -719,7 +725,7 @@ private slots:
         for (const QString& scheme : {u"http"_s, u"https"_s, u"file"_s})
             QDesktopServices::setUrlHandler(scheme, &recorder, "open");
 
-        ui::TfMain* window = startShown();
+        ui::MainWindow* window = startShown();
         QVERIFY(window);
         ui::LinkEdit* edit = window->details()->linkEdit();
         QCOMPARE(edit->text(), link);
@@ -737,12 +743,12 @@ private slots:
 
     void runEndEnablesButtonAndTimer()
     {
-        ui::TfMain* window = start();
+        ui::MainWindow* window = start();
         QVERIFY(!window->autoUpdateToggleDown());
         QVERIFY(!window->autoUpdateTimerEnabled());
         m_now = m_now.addSecs(90);
 
-        window->RunUpdate();
+        window->updateButton()->click();
         QVERIFY(!window->updateButton()->isEnabled());
         QVERIFY(!window->autoUpdateTimerEnabled());
         QCOMPARE(window->statusText(), u"Автообновление: идет обновление"_s);
@@ -771,13 +777,13 @@ private slots:
         addProject(u"C"_s, m_now.addSecs(-180));
         addProject(u"X"_s, m_now.addDays(-5));
         addProject(u"Y"_s, m_now.addDays(-6));
-        ui::TfMain* window = startShown();
+        ui::MainWindow* window = startShown();
         QVERIFY(window);
         clickRow(window->recentGrid(), 1);
         window->archiveGrid()->view()->setCurrentRow(1);
         QCOMPARE(currentGuid(window, window->recentGrid()), u"B"_s);
 
-        window->btnUpdateClick();
+        window->updateButton()->click();
         QVERIFY(waitForRunEnd());
         // What a run stores appears at the first tick after it.
         addProject(u"N"_s, m_now);
@@ -785,7 +791,7 @@ private slots:
             store::exec(db(), u"UPDATE projects SET DateCreate = '2013-12-11 19:40:00' WHERE guid = 'B'"_s);
         QCOMPARE(window->recentGrid()->footerText(), u"Всего: 3"_s);
 
-        window->TimerAutoUpdateTimer();
+        tick(window);
         QCOMPARE(window->recentGrid()->footerText(), movesToArchive ? u"Всего: 3"_s : u"Всего: 4"_s);
         QCOMPARE(currentGuid(window, window->recentGrid()), recentCurrent);
         QCOMPARE(currentGuid(window, window->archiveGrid()), u"Y"_s);
@@ -794,7 +800,7 @@ private slots:
 
         // Once only: the next tick leaves the lists alone.
         addProject(u"M"_s, m_now);
-        window->TimerAutoUpdateTimer();
+        tick(window);
         QCOMPARE(window->recentGrid()->footerText(), movesToArchive ? u"Всего: 3"_s : u"Всего: 4"_s);
     }
 
@@ -816,17 +822,17 @@ private slots:
         QFETCH(int, period);
         QFETCH(int, elapsedMs);
         QFETCH(QString, status);
-        ui::TfMain* window = start();
+        ui::MainWindow* window = start();
         window->setPeriodSource([period] { return period; });
         window->setAutoUpdateToggleDown(true);
         window->setAutoUpdateTimerEnabled(true);
         window->sharedState().setLastUpdateTime(m_now);
         m_now = m_now.addMSecs(elapsedMs);
 
-        window->TimerAutoUpdateTimer();
+        tick(window);
 
         QCOMPARE(window->statusText(), status);
-        const bool started = status == ui::TfMain::kStatusRunning;
+        const bool started = status == ui::MainWindow::kStatusRunning;
         QCOMPARE(window->updateButton()->isEnabled(), !started);
         QCOMPARE(window->autoUpdateTimerEnabled(), !started);
         if (started)
@@ -836,19 +842,19 @@ private slots:
     void countdownReadsThePeriodOnEveryTick()
     {
         int period = 30;
-        ui::TfMain* window = start();
+        ui::MainWindow* window = start();
         window->setPeriodSource([&period] { return period; });
         window->sharedState().setLastUpdateTime(m_now);
-        window->TimerAutoUpdateTimer();
+        tick(window);
         QCOMPARE(window->statusText(), u"Автообновление: 0:30:00"_s);
         period = 15;
-        window->TimerAutoUpdateTimer();
+        tick(window);
         QCOMPARE(window->statusText(), u"Автообновление: 0:15:00"_s);
     }
 
     void autoUpdateToggleWritesTheSettings()
     {
-        ui::TfMain* window = start();
+        ui::MainWindow* window = start();
         QToolButton* toggle = window->autoUpdateButton();
         m_now = m_now.addSecs(30);
 
@@ -895,7 +901,7 @@ private slots:
         QTest::newRow("feeds failed") << 0
                                       << QStringList{u"Дизайн • Логотипы:Ответ сервера: HTTP 404"_s,
                                                      u"Тексты:Сервер не отвечает 30 с"_s}
-                                      << QString() << failed << failed << false;
+                                      << QString() << failed << failed << true;
         QTest::newRow("new projects and a failed feed")
             << 2
             << QStringList{u"Дизайн • Логотипы:Ответ сервера: HTTP 404"_s,
@@ -915,8 +921,8 @@ private slots:
         QFETCH(QString, balloon);
         QFETCH(QString, status);
         QFETCH(bool, opensWindow);
-        ui::TfMain* window = start();
-        QSignalSpy balloons(window, &ui::TfMain::balloonShown);
+        ui::MainWindow* window = start();
+        QSignalSpy balloons(window->tray(), &ui::Tray::balloonShown);
         QVERIFY(!window->isVisible());
 
         harvest::RunSummary summary;
@@ -939,8 +945,8 @@ private slots:
         if (!failedFeeds.isEmpty())
             QCOMPARE(window->runProblemsLabel()->toolTip(),
                      u"Дизайн • Логотипы: Ответ сервера: HTTP 404\nТексты: Сервер не отвечает 30 с"_s);
-        // Clicking the balloon shows the window only when it reported new projects.
-        window->TrayIconBalloonClick();
+        // Clicking the balloon shows the window when it reported the run's outcome.
+        emit window->tray()->icon()->messageClicked();
         QCOMPARE(window->isVisible(), opensWindow);
 
         // A run that goes through clears the report.
@@ -950,27 +956,27 @@ private slots:
 
     void manualUpdateBalloonDoesNothingWhenClicked()
     {
-        ui::TfMain* window = start();
-        QSignalSpy balloons(window, &ui::TfMain::balloonShown);
-        window->btnUpdateClick();
+        ui::MainWindow* window = start();
+        QSignalSpy balloons(window->tray(), &ui::Tray::balloonShown);
+        window->updateButton()->click();
         QCOMPARE(balloons.size(), 1);
         QCOMPARE(balloons[0][0].toString(), u"Обновление проектов..."_s);
-        window->TrayIconBalloonClick();
+        emit window->tray()->icon()->messageClicked();
         QVERIFY(!window->isVisible());
         QVERIFY(waitForRunEnd());
     }
 
     void trayIconAndMenu()
     {
-        ui::TfMain* window = start();
-        QCOMPARE(window->trayIcon()->toolTip(), u"Kestrova"_s);
-        QVERIFY(window->trayIcon()->isVisible());
-        const QList<QAction*> items = window->trayMenu()->actions();
+        ui::MainWindow* window = start();
+        QCOMPARE(window->tray()->icon()->toolTip(), u"Kestrova"_s);
+        QVERIFY(window->tray()->icon()->isVisible());
+        const QList<QAction*> items = window->tray()->menu()->actions();
         QStringList texts;
         for (const QAction* item : items)
             texts << (item->isSeparator() ? u"-"_s : item->text());
         QCOMPARE(texts, (QStringList{u"Открыть"_s, u"-"_s, u"Настройки"_s, u"-"_s, u"Выход"_s}));
-        QCOMPARE(window->trayMenu()->defaultAction(), items[0]);
+        QCOMPARE(window->tray()->menu()->defaultAction(), items[0]);
         QVERIFY(items[0]->font().bold());
         for (const int i : {0, 2, 4})
             QVERIFY(!items[i]->icon().isNull());
@@ -997,7 +1003,7 @@ private slots:
             settings::IniFile ini(iniPath());
             settings::write(ini, settings::keys::kNoticeVersion, stored);
         }
-        ui::TfMain* window = start();
+        ui::MainWindow* window = start();
         QCOMPARE(!window->newVersionEntry()->isHidden(), shown);
 
         settings::VersionNotice notice = window->sharedState().versionNotice();

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace kestrova::harvest {
+
+/// What kind of failure an error text stands for, so that whoever shows or counts it decides by
+/// kind, never by the wording.
+enum class FailureKind
+{
+    None,
+    Network,    ///< no connection: refused, closed, name not found, not HTTP
+    Timeout,    ///< no progress within the timeout, or the request's deadline passed
+    HttpStatus, ///< the server answered with a status other than success
+    Tls,        ///< the server's certificate or the TLS handshake failed
+    NotAFeed,   ///< the answer is no readable feed: not well-formed, too large, not decompressible
+    Database,   ///< the database refused a statement
+    Stopped,    ///< a stop request ended it
+    Other
+};
+
+} // namespace kestrova::harvest

@@ -1,0 +1,90 @@
+#include "ui/main/MainRibbon.h"
+
+#include "ui/main/FilterBar.h"
+#include "ui/widgets/Icons.h"
+#include "ui/widgets/RibbonGroup.h"
+#include "ui/widgets/Skin.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kestrova::ui {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString kGroupUpdate = u"Обновление"_s;
+const QString kGroupFilter = u"Фильтр"_s;
+const QString kGroupTools = u"Инструменты"_s;
+const QString kUpdateCaption = u"Обновить"_s;
+const QString kAutoUpdateCaption = u"Автообновление"_s;
+const QString kSettingsCaption = u"Настройки"_s;
+// Its caption and hint end with a line break.
+const QString kAboutCaption = u"О программе\n"_s;
+const QString kExitCaption = u"Выход"_s;
+const QString kNewVersionNotice = u"Доступна новая версия программы"_s;
+const QString kNewVersionButton = u"Подробнее..."_s;
+const QString kNewVersionHint = u"Подробнее"_s;
+constexpr int kUpdateButtonWidth = 75;
+
+} // namespace
+
+MainRibbon::MainRibbon(harvest::SharedState& state, QWidget* parent)
+    : Ribbon(parent)
+{
+    RibbonGroup* update = addGroup(kGroupUpdate);
+    m_update = update->addLargeButton(u"updateButton"_s, kUpdateCaption, commandIcon(CommandIcon::Update));
+    m_update->setFixedWidth(kUpdateButtonWidth);
+    m_autoUpdate = update->addLargeButton(u"autoUpdateButton"_s, kAutoUpdateCaption,
+                                          commandIcon(CommandIcon::AutoUpdate));
+    m_autoUpdate->setCheckable(true);
+
+    m_filterGroup = addGroup(kGroupFilter);
+    m_filterBar = new FilterBar(state);
+    m_filterBar->setObjectName(u"filterBar"_s);
+    m_filterGroup->addWidget(m_filterBar);
+
+    RibbonGroup* tools = addGroup(kGroupTools);
+    m_settings =
+        tools->addLargeButton(u"settingsButton"_s, kSettingsCaption, commandIcon(CommandIcon::Settings));
+    m_about = tools->addLargeButton(u"aboutButton"_s, kAboutCaption, commandIcon(CommandIcon::About));
+    m_exit = tools->addLargeButton(u"exitButton"_s, kExitCaption, commandIcon(CommandIcon::Exit));
+
+    addNewVersionEntry();
+}
+
+void MainRibbon::addNewVersionEntry()
+{
+    m_newVersionEntry = new QWidget;
+    m_newVersionEntry->setObjectName(u"newVersionEntry"_s);
+    auto* notice = new QWidget(m_newVersionEntry);
+    auto* image = new QLabel(notice);
+    image->setPixmap(commandIcon(CommandIcon::NewVersion).pixmap(32, 32));
+    auto* text = new QLabel(kNewVersionNotice, notice);
+    text->setObjectName(u"newVersionNotice"_s);
+    text->setToolTip(kNewVersionNotice);
+    text->setFont(tahoma(11, true));
+    // Two lines, so the notice leaves the groups their room.
+    text->setWordWrap(true);
+    text->setFixedWidth(QFontMetrics(text->font()).horizontalAdvance(kNewVersionNotice) / 2 + 24);
+    auto* noticeLayout = new QHBoxLayout(notice);
+    noticeLayout->setContentsMargins(0, 0, 0, 0);
+    noticeLayout->addWidget(image);
+    noticeLayout->addWidget(text);
+    m_newVersionButton = new QToolButton(m_newVersionEntry);
+    m_newVersionButton->setObjectName(u"newVersionButton"_s);
+    m_newVersionButton->setText(kNewVersionButton);
+    m_newVersionButton->setToolTip(kNewVersionHint);
+    auto* entryLayout = new QVBoxLayout(m_newVersionEntry);
+    entryLayout->setContentsMargins(6, 6, 6, 6);
+    entryLayout->addWidget(notice);
+    entryLayout->addWidget(m_newVersionButton, 0, Qt::AlignHCenter);
+    entryLayout->addStretch(1);
+    m_newVersionEntry->hide();
+    addTrailingWidget(m_newVersionEntry);
+}
+
+} // namespace kestrova::ui

@@ -1,0 +1,693 @@
+#include "ui/main/MainWindow.h"
+
+#include "harvest/UpdateThread.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "store/Compaction.h"
+#include "store/ProjectDetails.h"
+#include "store/Schema.h"
+#include "store/Sql.h"
+#include "store/StoreError.h"
+#include "ui/ErrorReport.h"
+#include "ui/main/CategoryListModel.h"
+#include "ui/main/FilterBar.h"
+#include "ui/main/MainRibbon.h"
+#include "ui/main/ProjectDetailsPanel.h"
+#include "ui/main/ProjectGrid.h"
+#include "ui/main/ProjectListModel.h"
+#include "ui/widgets/GridView.h"
+#include "ui/widgets/Icons.h"
+#include "ui/widgets/Skin.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kestrova::ui {
+
+using namespace Qt::StringLiterals;
+
+const QString MainWindow::kCaption = u"Kestrova"_s;
+const QString MainWindow::kStartupErrorCaption = u"Ошибка запуска программы \"Kestrova\""_s;
+const QString MainWindow::kNoDatabaseText =
+    u"Не найден файл базы данных. Попробуйте переустановить программу."_s;
+const QString MainWindow::kConnectionFailedText = u"Ошибка подключения к базе данных"_s;
+const QString MainWindow::kStatusOff = u"Автообновление: отключено"_s;
+const QString MainWindow::kStatusRunning = u"Автообновление: идет обновление"_s;
+const QString MainWindow::kStatusCountdownPrefix = u"Автообновление: "_s;
+const QString MainWindow::kBalloonUpdating = u"Обновление проектов..."_s;
+const QString MainWindow::kBalloonLoadedPrefix = u"Загружено "_s;
+const QString MainWindow::kBalloonLoadedSuffix = u" новых проектов."_s;
+
+namespace {
+
+const QString kDatabaseFileName = u"db.mdb"_s;
+const QString kIniFileName = u"Kestrova.ini"_s;
+const QString kRecentPage = u"Недавние"_s;
+const QString kArchivePage = u"Архив"_s;
+/// What the end of a run reports when something could not be done.
+const QString kFeedsFailed = u"Не получено лент: %1 из %2 — %3: %4"_s;
+const QString kFeedFailed = u"%1: %2"_s;
+const QString kRunEnded = u"Обновление прервано: %1"_s;
+
+/// A warm yellow that stays readable on the dark status bar.
+const QColor kWarningText(255, 204, 102);
+
+constexpr int kClientWidth = 1044;
+constexpr int kClientHeight = 642;
+constexpr int kStatusPanelWidth = 300;
+constexpr int kStatusBarHeight = 20;
+constexpr int kSplitterWidth = 5;
+constexpr int kDefaultPeriod = 5;
+constexpr int kTickMilliseconds = 1000;
+constexpr int kRecentPageIndex = 0;
+constexpr int kArchivePageIndex = 1;
+
+/// The active tab: bold, on a gradient from orange to the button face.
+const QString kPageStyle =
+    u"QTabBar::tab { min-width: 75px; padding: 4px 8px; }"
+    "QTabBar::tab:selected { font-weight: bold; color: white;"
+    " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(204,102,0), stop:1 palette(button)); }"_s;
+
+/// "H:MM:SS" of a remaining time, fractions of a second dropped; nothing below zero.
+QString countdown(qint64 remainingMs)
+{
+    const qint64 seconds = qMax<qint64>(0, remainingMs) / 1000;
+    return u"%1:%2:%3"_s.arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+MainWindow::MainWindow(StartupOptions options, QWidget* parent)
+    : QMainWindow(parent)
+    , m_options(std::move(options))
+    , m_panelWidth(settings::keys::kDetailsPanelWidth.defaultValue)
+    , m_recentList(new ProjectListModel(ProjectListModel::Span::Recent, this))
+    , m_archiveList(new ProjectListModel(ProjectListModel::Span::Archive, this))
+    , m_categories(new CategoryListModel(this))
+    , m_autoUpdateTimer(new QTimer(this))
+    , m_updateThread(std::make_unique<harvest::UpdateThread>(&m_state))
+{
+    if (!m_options.trayAvailable)
+        m_options.trayAvailable = [] {
+            return QSystemTrayIcon::isSystemTrayAvailable();
+        };
+    if (!m_options.clock)
+        m_options.clock = [] {
+            return QDateTime::currentDateTime();
+        };
+    if (m_options.currentDir.isEmpty())
+        m_options.currentDir = QDir::currentPath();
+
+    setObjectName(u"mainWindow"_s);
+    setWindowTitle(kCaption);
+    setWindowIcon(programIcon());
+    setFont(tahoma(11));
+    resize(kClientWidth, kClientHeight);
+
+    m_ribbon = new MainRibbon(m_state);
+    buildPages();
+    auto* central = new QWidget;
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(3);
+    centralLayout->addWidget(m_ribbon);
+    centralLayout->addWidget(m_splitter, 1);
+    setCentralWidget(central);
+    buildStatusBar();
+
+    m_tray = new Tray(this);
+    m_tray->show();
+
+    m_autoUpdateTimer->setObjectName(u"autoUpdateTimer"_s);
+    m_autoUpdateTimer->setInterval(kTickMilliseconds);
+    connectCommands();
+
+    startUp();
+}
+
+MainWindow::~MainWindow()
+{
+    saveSettings();
+    // A run in progress stops at its next feed or item; nothing it uses goes before it ends.
+    m_updateThread->stopAndWait();
+    m_updateThread.reset();
+    m_tray->hide();
+    m_recentList->close();
+    m_archiveList->close();
+    m_categories->close();
+    m_connection.close();
+}
+
+void MainWindow::buildPages()
+{
+    m_pages = new QTabWidget;
+    m_pages->setObjectName(u"pages"_s);
+    m_pages->setStyleSheet(kPageStyle);
+    m_pages->setDocumentMode(true);
+    m_recentGrid = new ProjectGrid(m_recentList);
+    m_recentGrid->setObjectName(u"recentGrid"_s);
+    m_archiveGrid = new ProjectGrid(m_archiveList);
+    m_archiveGrid->setObjectName(u"archiveGrid"_s);
+    m_pages->addTab(m_recentGrid, kRecentPage);
+    m_pages->addTab(m_archiveGrid, kArchivePage);
+
+    m_details = new ProjectDetailsPanel(m_categories);
+    m_splitter = new QSplitter(Qt::Horizontal);
+    m_splitter->setObjectName(u"splitter"_s);
+    m_splitter->setHandleWidth(kSplitterWidth);
+    m_splitter->setChildrenCollapsible(false);
+    auto* pages = new QWidget;
+    auto* pagesLayout = new QVBoxLayout(pages);
+    pagesLayout->setContentsMargins(0, 0, 2, 0); // the splitter's margins
+    pagesLayout->addWidget(m_pages);
+    auto* panel = new QWidget;
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(2, 0, 3, 0);
+    panelLayout->addWidget(m_details);
+    m_splitter->addWidget(pages);
+    m_splitter->addWidget(panel);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+}
+
+void MainWindow::buildStatusBar()
+{
+    m_statusLabel = new QLabel(kStatusOff);
+    m_statusLabel->setObjectName(u"statusLabel"_s);
+    m_statusLabel->setFixedWidth(kStatusPanelWidth);
+    statusBar()->setObjectName(u"statusBar"_s);
+    statusBar()->setFixedHeight(kStatusBarHeight);
+    statusBar()->addWidget(m_statusLabel);
+    // What went wrong in the last run stays in view until a run goes through.
+    m_runProblems = new QLabel;
+    m_runProblems->setObjectName(u"runProblems"_s);
+    m_runProblems->setTextFormat(Qt::PlainText);
+    m_runProblems->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QPalette warning = m_runProblems->palette();
+    warning.setColor(QPalette::WindowText, kWarningText);
+    m_runProblems->setPalette(warning);
+    m_runProblems->hide();
+    statusBar()->addWidget(m_runProblems, 1);
+}
+
+void MainWindow::connectCommands()
+{
+    // Every handler shows what it throws and goes no further.
+    const auto handle = [this](auto handler) {
+        return [this, handler] {
+            guarded(this, [this, handler] { (this->*handler)(); });
+        };
+    };
+    connect(m_ribbon->updateButton(), &QToolButton::clicked, this, handle(&MainWindow::updateNow));
+    connect(m_ribbon->autoUpdateButton(), &QToolButton::clicked, this, handle(&MainWindow::toggleAutoUpdate));
+    connect(m_ribbon->settingsButton(), &QToolButton::clicked, this, handle(&MainWindow::showSettings));
+    connect(m_ribbon->aboutButton(), &QToolButton::clicked, this, handle(&MainWindow::showAbout));
+    connect(m_ribbon->exitButton(), &QToolButton::clicked, this, handle(&MainWindow::exitProgram));
+    connect(m_ribbon->newVersionButton(), &QToolButton::clicked, this, handle(&MainWindow::showNewVersion));
+
+    connect(m_tray, &Tray::openRequested, this, handle(&MainWindow::bringToFront));
+    connect(m_tray, &Tray::settingsRequested, this, handle(&MainWindow::showSettings));
+    connect(m_tray, &Tray::exitRequested, this, handle(&MainWindow::exitProgram));
+    connect(m_tray, &Tray::balloonClicked, this, &MainWindow::onBalloonClicked);
+
+    connect(m_autoUpdateTimer, &QTimer::timeout, this, &MainWindow::onAutoUpdateTick);
+    for (ProjectGrid* grid : {m_recentGrid, m_archiveGrid})
+        connect(grid, &ProjectGrid::currentRowChanged, this, [this] {
+            if (!m_quietDataChange)
+                guarded(this, [this] { followCurrentProject(); });
+        });
+    // The panel always shows the highlighted project of the page in view, so that a note typed
+    // after a switch lands on the project it is typed against.
+    connect(m_pages, &QTabWidget::currentChanged, this, handle(&MainWindow::followCurrentProject));
+    connect(m_updateThread.get(), &harvest::UpdateThread::runFinished, this, &MainWindow::onRunFinished);
+    connect(m_updateThread.get(), &harvest::UpdateThread::versionNoticeStored, this,
+            &MainWindow::updateNewVersionNotice);
+}
+
+QToolButton* MainWindow::updateButton() const
+{
+    return m_ribbon->updateButton();
+}
+
+QToolButton* MainWindow::autoUpdateButton() const
+{
+    return m_ribbon->autoUpdateButton();
+}
+
+FilterBar* MainWindow::filterBar() const
+{
+    return m_ribbon->filterBar();
+}
+
+QWidget* MainWindow::newVersionEntry() const
+{
+    return m_ribbon->newVersionEntry();
+}
+
+// ---- Start-up and shutdown -------------------------------------------------------------------
+
+void MainWindow::startUp()
+{
+    // Only one instance runs; a later one ends when its message loop starts.
+    if (m_options.instanceGuard && !m_options.instanceGuard())
+        requestEnd();
+
+    // Compaction of the file that the connection will open.
+    store::compactDatabase(QDir(m_options.currentDir).filePath(kDatabaseFileName));
+
+    m_iniFileName = m_options.iniFileName.isEmpty() ? QDir(m_options.programDir).filePath(kIniFileName)
+                                                    : m_options.iniFileName;
+
+    if (!QFileInfo::exists(QDir(m_options.programDir).filePath(kDatabaseFileName))) {
+        // The program folder lacks its database.
+        m_tray->hide();
+        QMessageBox::warning(nullptr, kStartupErrorCaption, kNoDatabaseText);
+        m_exitRequested = true;
+        requestEnd();
+    } else {
+        openDatabase();
+    }
+
+    // Also after a failed start, so that the shutdown writes back what the file held.
+    guarded(this, [this] { loadSettings(); });
+}
+
+void MainWindow::openDatabase()
+{
+    // The connection, from the current directory; it never creates a file.
+    try {
+        m_connection.close();
+        m_connection.open(store::sql::kConnectionDescription, m_options.currentDir);
+    } catch (const store::StoreError&) {
+        QMessageBox::warning(nullptr, kStartupErrorCaption, kConnectionFailedText);
+        m_exitRequested = true;
+        requestEnd();
+        return;
+    }
+
+    // A failure here is shown with its own text and the program goes on.
+    guarded(this, [this] {
+        m_schemaVersion = store::upgradeSchema(m_connection.database());
+        openList(m_recentList, m_recentGrid);
+        m_categories->close(); // follows the current recent project from here on
+        openList(m_archiveList, m_archiveGrid);
+    });
+
+    m_pages->setCurrentIndex(kRecentPageIndex);
+    m_autoUpdateTimer->setInterval(kTickMilliseconds);
+    setAutoUpdateTimerEnabled(autoUpdateToggleDown());
+    m_state.setLastUpdateTime(m_options.clock());
+    m_exitRequested = false;
+}
+
+void MainWindow::loadSettings()
+{
+    const settings::IniFile ini(m_iniFileName);
+    m_state.setVersionNotice(settings::loadVersionNotice(ini));
+
+    const settings::WindowPlacement placement = settings::loadWindowPlacement(ini, pos());
+    if (placement.maximized) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        QRect frame(placement.left, placement.top, placement.width, placement.height);
+        // A place on a screen that is gone (a second monitor) would leave the window unreachable.
+        bool onScreen = false;
+        for (const QScreen* screen : QGuiApplication::screens())
+            onScreen = onScreen || screen->availableGeometry().intersects(frame);
+        if (!onScreen && QGuiApplication::primaryScreen())
+            frame.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+        move(frame.topLeft());
+        resize(frame.size());
+    }
+    m_panelWidth = placement.panelWidth;
+    applyPanelWidth();
+
+    m_state.setSavedFilter(settings::loadSavedFilter(ini));
+    filterBar()->showSavedFilter();
+    updateNewVersionNotice();
+}
+
+void MainWindow::saveSettings()
+{
+    guarded(nullptr, [this] { saveDescription(); });
+
+    // The window's bounds as they are, or as they last were while it is hidden.
+    settings::WindowPlacement placement;
+    placement.maximized = windowState().testFlag(Qt::WindowMaximized);
+    placement.left = x();
+    placement.top = y();
+    placement.width = width();
+    placement.height = height();
+    placement.panelWidth = detailsPanelWidth();
+    guarded(nullptr, [&] {
+        settings::IniFile ini(m_iniFileName);
+        settings::saveMainWindow(ini, m_state.savedFilter(), m_state.versionNotice().lastCheck, placement);
+    });
+}
+
+void MainWindow::requestEnd()
+{
+    m_endRequested = true;
+    // Takes effect in the running message loop; before it runs, the program block ends it.
+    QCoreApplication::quit();
+}
+
+bool MainWindow::canHide() const
+{
+    return m_tray->isVisible() && m_options.trayAvailable();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_exitRequested) {
+        if (canHide()) {
+            event->ignore();
+            hide();
+            return;
+        }
+        // Without a tray a hidden window could never come back: closing ends the program.
+        m_exitRequested = true;
+    }
+    event->accept();
+    requestEnd();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && windowState().testFlag(Qt::WindowMinimized) &&
+        canHide()) {
+        // Minimising hides the window (and its taskbar entry); the tray brings it back. The
+        // minimised state is cleared only once it is shown again: changing the state of a
+        // hidden window would map it behind the toolkit's back.
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_everShown) {
+        m_everShown = true;
+        applyPanelWidth();
+    }
+}
+
+void MainWindow::applyPanelWidth()
+{
+    const int total = m_splitter->width() - m_splitter->handleWidth();
+    if (m_everShown && total > 0)
+        m_splitter->setSizes({qMax(1, total - m_panelWidth), m_panelWidth});
+}
+
+int MainWindow::detailsPanelWidth() const
+{
+    return m_everShown ? m_splitter->sizes().value(1, m_panelWidth) : m_panelWidth;
+}
+
+// ---- Ribbon, dialogs and tray ----------------------------------------------------------------
+
+void MainWindow::setDialogs(QDialog* settings, QDialog* about, QDialog* newVersion)
+{
+    m_settingsDialog = settings;
+    m_aboutDialog = about;
+    m_newVersionDialog = newVersion;
+}
+
+void MainWindow::setPeriodSource(std::function<int()> source)
+{
+    m_periodSource = std::move(source);
+}
+
+void MainWindow::setAutoUpdateOkAction(std::function<void()> action)
+{
+    m_autoUpdateOkAction = std::move(action);
+}
+
+void MainWindow::updateNewVersionNotice()
+{
+    newVersionEntry()->setVisible(m_state.versionNotice().number != settings::kRunningVersion);
+}
+
+void MainWindow::showModal(QDialog* dialog)
+{
+    if (dialog)
+        dialog->exec();
+}
+
+void MainWindow::showSettings()
+{
+    showModal(m_settingsDialog);
+}
+
+void MainWindow::showAbout()
+{
+    showModal(m_aboutDialog);
+}
+
+void MainWindow::showNewVersion()
+{
+    showModal(m_newVersionDialog);
+}
+
+void MainWindow::exitProgram()
+{
+    m_exitRequested = true;
+    close();
+}
+
+void MainWindow::bringToFront()
+{
+    show();
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+void MainWindow::onBalloonClicked(Tray::Balloon kind)
+{
+    // The news of a run brings the window up; the notice that a run started does not.
+    if (kind == Tray::Balloon::NewProjects || kind == Tray::Balloon::Problems)
+        bringToFront();
+}
+
+// ---- Auto-update -----------------------------------------------------------------------------
+
+bool MainWindow::autoUpdateToggleDown() const
+{
+    return autoUpdateButton()->isChecked();
+}
+
+void MainWindow::setAutoUpdateToggleDown(bool down)
+{
+    autoUpdateButton()->setChecked(down);
+}
+
+void MainWindow::setAutoUpdateTimerEnabled(bool enabled)
+{
+    if (!enabled)
+        m_autoUpdateTimer->stop();
+    else if (!m_autoUpdateTimer->isActive())
+        m_autoUpdateTimer->start();
+}
+
+bool MainWindow::autoUpdateTimerEnabled() const
+{
+    return m_autoUpdateTimer->isActive();
+}
+
+void MainWindow::showAutoUpdateOff()
+{
+    setStatusText(kStatusOff);
+}
+
+void MainWindow::setStatusText(const QString& text)
+{
+    m_statusLabel->setText(text);
+}
+
+QString MainWindow::statusText() const
+{
+    return m_statusLabel->text();
+}
+
+int MainWindow::period() const
+{
+    return m_periodSource ? m_periodSource() : kDefaultPeriod;
+}
+
+QString MainWindow::databasePath() const
+{
+    return m_connection.isOpen() ? m_connection.filePath()
+                                 : QDir(m_options.currentDir).absoluteFilePath(kDatabaseFileName);
+}
+
+void MainWindow::startUpdateRun()
+{
+    setAutoUpdateTimerEnabled(false);
+    updateButton()->setEnabled(false);
+    m_updateThread->start(harvest::RunConfig{databasePath(), m_iniFileName});
+    setStatusText(kStatusRunning);
+}
+
+void MainWindow::updateNow()
+{
+    setAutoUpdateTimerEnabled(false);
+    m_tray->showBalloon(Tray::Balloon::Updating, kBalloonUpdating);
+    startUpdateRun();
+}
+
+void MainWindow::toggleAutoUpdate()
+{
+    if (m_autoUpdateOkAction) {
+        m_autoUpdateOkAction();
+    } else {
+        settings::IniFile ini(m_iniFileName);
+        settings::saveAutoUpdate(ini, {period(), autoUpdateToggleDown()});
+    }
+    setAutoUpdateTimerEnabled(autoUpdateToggleDown());
+    if (autoUpdateTimerEnabled())
+        m_state.setLastUpdateTime(m_options.clock());
+    else
+        showAutoUpdateOff();
+}
+
+void MainWindow::onRunFinished(const harvest::RunSummary& summary)
+{
+    m_listsStale = true;
+    setAutoUpdateTimerEnabled(true);
+    m_state.setLastUpdateTime(m_options.clock());
+    updateButton()->setEnabled(true);
+    const QString problems = showRunProblems(summary);
+    if (summary.newProjects > 0) {
+        QString text = kBalloonLoadedPrefix + QString::number(summary.newProjects) + kBalloonLoadedSuffix;
+        if (!problems.isEmpty())
+            text += u'\n' + problems;
+        m_tray->showBalloon(Tray::Balloon::NewProjects, text);
+    } else if (!problems.isEmpty()) {
+        m_tray->showBalloon(Tray::Balloon::Problems, problems);
+    }
+}
+
+QString MainWindow::showRunProblems(const harvest::RunSummary& summary)
+{
+    QStringList problems;
+    QStringList details;
+    if (!summary.failedFeeds.isEmpty()) {
+        const harvest::FeedReport& first = summary.failedFeeds.first();
+        problems << kFeedsFailed.arg(summary.failedFeeds.size())
+                        .arg(summary.subscriptions)
+                        .arg(first.name, first.error);
+        for (const harvest::FeedReport& failed : summary.failedFeeds)
+            details << kFeedFailed.arg(failed.name, failed.error);
+    }
+    if (!summary.error.isEmpty()) {
+        problems << kRunEnded.arg(summary.error);
+        details << problems.last();
+    }
+    m_runProblems->setText(problems.join(u"; "_s));
+    m_runProblems->setToolTip(details.join(u'\n'));
+    m_runProblems->setVisible(!problems.isEmpty());
+    return problems.join(u'\n');
+}
+
+void MainWindow::onAutoUpdateTick()
+{
+    // An error box opened by a tick runs its own loop: the ticks meanwhile wait for it.
+    if (m_inTick)
+        return;
+    const QScopedValueRollback inTick(m_inTick, true);
+    guarded(this, [this] {
+        if (m_listsStale) {
+            m_listsStale = false;
+            reopenList(m_recentList, m_recentGrid);
+            reopenList(m_archiveList, m_archiveGrid);
+        }
+        const QDateTime due = m_state.lastUpdateTime().addSecs(qint64(period()) * 60);
+        const qint64 remaining = m_options.clock().msecsTo(due);
+        setStatusText(kStatusCountdownPrefix + countdown(remaining));
+        if (remaining < 1000)
+            startUpdateRun();
+    });
+}
+
+// ---- Lists and details -----------------------------------------------------------------------
+
+void MainWindow::openList(ProjectListModel* list, ProjectGrid* grid)
+{
+    {
+        const QScopedValueRollback quiet(m_quietDataChange, true);
+        list->open(m_connection.database(), m_options.clock());
+        grid->view()->setCurrentRow(0);
+    }
+    followCurrentProject();
+}
+
+void MainWindow::reopenList(ProjectListModel* list, ProjectGrid* grid)
+{
+    const ProjectRow* current = list->project(grid->view()->currentRow());
+    const QString guid = current ? current->guid : QString();
+    {
+        const QScopedValueRollback quiet(m_quietDataChange, true);
+        list->close();
+        if (!m_connection.isOpen())
+            throw store::StoreError(kConnectionFailedText);
+        list->open(m_connection.database(), m_options.clock());
+        const int row = list->rowOfGuid(guid);
+        grid->view()->setCurrentRow(row < 0 ? 0 : row);
+    }
+    followCurrentProject();
+}
+
+void MainWindow::followCurrentProject()
+{
+    const int page = m_pages->currentIndex();
+    if (page == kRecentPageIndex && m_recentList->isOpen())
+        showProject(m_recentList, m_recentGrid);
+    if (page == kArchivePageIndex && m_archiveList->isOpen())
+        showProject(m_archiveList, m_archiveGrid);
+}
+
+void MainWindow::showProject(ProjectListModel* list, ProjectGrid* grid)
+{
+    // Leaving a project writes what the user typed into its description.
+    saveDescription();
+
+    const ProjectRow* current = list->project(grid->view()->currentRow());
+    if (!current) {
+        m_details->showNoProject();
+        m_categories->close();
+        return;
+    }
+    const ProjectRow row = *current;
+    const store::ProjectDetails details = store::readProjectDetails(m_connection.database(), row.id);
+    m_details->showProject(row.id, row.title, row.budget, details.link, details.description);
+    m_categories->open(details.categories);
+}
+
+void MainWindow::saveDescription()
+{
+    if (!m_details->descriptionEdited() || m_details->projectId() < 0 || !m_connection.isOpen())
+        return;
+    store::saveUserDescription(m_connection.database(), m_details->projectId(), m_details->description());
+    m_details->setDescriptionSaved();
+}
+
+} // namespace kestrova::ui

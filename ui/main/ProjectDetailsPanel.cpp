@@ -1,0 +1,127 @@
+#include "ui/main/ProjectDetailsPanel.h"
+
+#include "ui/main/CategoryListModel.h"
+#include "ui/widgets/GridView.h"
+#include "ui/widgets/LinkEdit.h"
+#include "ui/widgets/Skin.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace kestrova::ui {
+
+namespace {
+constexpr int kHeaderHeight = 38;
+constexpr int kCategoriesHeight = 99;
+const QColor kBudgetGreen(96, 162, 43);
+const QString kNoBudget = QStringLiteral("0");
+
+} // namespace
+
+ProjectDetailsPanel::ProjectDetailsPanel(CategoryListModel* categories, QWidget* parent)
+    : QWidget(parent)
+    , m_title(new QLabel(this))
+    , m_budget(new QLabel(this))
+    , m_link(new LinkEdit(this))
+    , m_memo(new QPlainTextEdit(this))
+    , m_categories(new GridView(false, this))
+{
+    setObjectName(QStringLiteral("detailsPanel"));
+
+    m_title->setObjectName(QStringLiteral("titleLabel"));
+    m_title->setFont(tahoma(13, true));
+    m_title->setWordWrap(true);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    m_budget->setObjectName(QStringLiteral("budgetLabel"));
+    m_budget->setFont(tahoma(13, true));
+    m_budget->setTextFormat(Qt::PlainText);
+    m_budget->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette green = m_budget->palette();
+    green.setColor(QPalette::WindowText, kBudgetGreen);
+    m_budget->setPalette(green);
+    m_budget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_budget->hide();
+
+    m_link->setObjectName(QStringLiteral("linkEdit"));
+
+    m_memo->setObjectName(QStringLiteral("descriptionEdit"));
+    m_memo->setFont(tahoma(13));
+    m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_memo->setTabChangesFocus(true);
+    m_memo->setReadOnly(true);
+
+    m_categories->setObjectName(QStringLiteral("categoriesView"));
+    m_categories->setModel(categories);
+    m_categories->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_categories->setFixedHeight(kCategoriesHeight);
+
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("header"));
+    header->setFixedHeight(kHeaderHeight);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    headerLayout->setSpacing(5);
+    headerLayout->addWidget(m_title, 1);
+    headerLayout->addWidget(m_budget);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 3, 0, 0);
+    layout->setSpacing(5);
+    layout->addWidget(header);
+    layout->addWidget(m_link);
+    layout->addWidget(m_memo, 1);
+    layout->addWidget(m_categories);
+
+    connect(m_memo, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_filling && m_projectId >= 0)
+            m_edited = true;
+    });
+}
+
+void ProjectDetailsPanel::showProject(qint64 id, const QString& title, const QString& budget,
+                                      const QString& link, const QString& description)
+{
+    m_budget->setVisible(budget.trimmed() != kNoBudget);
+    m_title->setText(title);
+    m_title->setToolTip(title);
+    m_budget->setText(budget);
+    m_link->setText(link);
+    m_link->setCursorPosition(0);
+    m_filling = true;
+    // The same text again (a refresh) keeps the user's place in it.
+    if (id != m_projectId || m_memo->toPlainText() != description)
+        m_memo->setPlainText(description);
+    m_filling = false;
+    m_memo->setReadOnly(false);
+    m_projectId = id;
+    m_edited = false;
+}
+
+void ProjectDetailsPanel::showNoProject()
+{
+    m_budget->setVisible(false);
+    m_title->clear();
+    m_title->setToolTip({});
+    m_budget->clear();
+    m_link->clear();
+    m_filling = true;
+    m_memo->clear();
+    m_filling = false;
+    m_memo->setReadOnly(true);
+    m_projectId = -1;
+    m_edited = false;
+}
+
+QString ProjectDetailsPanel::description() const
+{
+    return m_memo->toPlainText();
+}
+
+} // namespace kestrova::ui

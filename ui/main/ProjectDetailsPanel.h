@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace kestrova::ui {
+
+class CategoryListModel;
+class GridView;
+class LinkEdit;
+
+/// The details panel: the current project's title and budget, its address,
+/// its description (which the user may edit) and its categories ("Разделы:"). Shows what the
+/// window gives it; reads and writes nothing itself.
+class ProjectDetailsPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    /// `categories` is the window's list of the current project's categories; it outlives the panel.
+    explicit ProjectDetailsPanel(CategoryListModel* categories, QWidget* parent = nullptr);
+
+    /// Shows a project. The budget label is visible unless `budget` trimmed is "0".
+    void showProject(qint64 id, const QString& title, const QString& budget, const QString& link,
+                     const QString& description);
+    /// Shows no project (an empty list).
+    void showNoProject();
+
+    /// The project shown, or -1.
+    qint64 projectId() const { return m_projectId; }
+    /// True once the user has changed the description of the project shown.
+    bool descriptionEdited() const { return m_edited; }
+    QString description() const;
+    /// The edited description was written: it counts as unchanged again.
+    void setDescriptionSaved() { m_edited = false; }
+
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* budgetLabel() const { return m_budget; }
+    LinkEdit* linkEdit() const { return m_link; }
+    QPlainTextEdit* descriptionMemo() const { return m_memo; }
+    GridView* categoriesView() const { return m_categories; }
+
+private:
+    QLabel* m_title;
+    QLabel* m_budget;
+    LinkEdit* m_link;
+    QPlainTextEdit* m_memo;
+    GridView* m_categories;
+    qint64 m_projectId = -1;
+    bool m_edited = false;
+    bool m_filling = false;
+};
+
+} // namespace kestrova::ui

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
+namespace kestrova::ui {
+
+/// The program's presence in the notification area: the icon with its hint "Kestrova", the menu
+/// "Открыть" (the default item, bold), "Настройки" and "Выход", and the balloons. What a balloon
+/// reports is kept as its kind, so that a click on it is decided by what it said, not by its
+/// wording. Window thread only.
+class Tray : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Balloon
+    {
+        None,        ///< none shown yet
+        Updating,    ///< a run started by hand
+        NewProjects, ///< a run stored new projects (and may have met problems too)
+        Problems     ///< a run could not read every feed, or ended early
+    };
+
+    static const QString kTitle;
+
+    explicit Tray(QWidget* window);
+
+    void show();
+    void hide();
+    bool isVisible() const;
+
+    void showBalloon(Balloon kind, const QString& text);
+    Balloon balloonKind() const { return m_balloon; }
+    QString balloonText() const { return m_balloonText; }
+
+    QSystemTrayIcon* icon() const { return m_icon; }
+    QMenu* menu() const { return m_menu; }
+
+signals:
+    /// "Открыть", or a click or double-click on the icon.
+    void openRequested();
+    void settingsRequested();
+    void exitRequested();
+    /// The user clicked the last balloon shown.
+    void balloonClicked(kestrova::ui::Tray::Balloon kind);
+    void balloonShown(const QString& text);
+
+private:
+    QMenu* m_menu;
+    QSystemTrayIcon* m_icon;
+    Balloon m_balloon = Balloon::None;
+    QString m_balloonText;
+};
+
+} // namespace kestrova::ui

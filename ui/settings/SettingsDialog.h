@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QTabWidget;
+
+namespace kestrova::harvest {
+class SharedState;
+}
+
+namespace kestrova::ui {
+
+class AutoUpdateControls;
+class SubscriptionGrid;
+class SubscriptionModel;
+class TickSlider;
+
+/// The settings dialog "Настройки": auto-update on or off and its period, and the subscriptions.
+/// Created once at start-up right after the main window, it lives until the program ends and is
+/// only hidden when closed, so its controls keep their state.
+///
+/// Creation reads "AutoUpdate" from the settings file and sets the main window's toggle, timer
+/// and the time the countdown runs from. The period slider stays the one place the countdown
+/// reads the period from (period(), on every tick). Subscriptions are written the moment they
+/// are added or removed; OK concerns the auto-update settings only.
+///
+/// Window thread only. `controls` and `state` must outlive the dialog, and so must the connection
+/// named by `db`: destroy the dialog before the main window, since its destruction performs OK.
+class SettingsDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    /// `db` is the main window's connection; when it is not open the subscriptions stay closed
+    /// and the category query's error is shown.
+    SettingsDialog(AutoUpdateControls& controls, harvest::SharedState& state, const QString& iniFileName,
+                   const QSqlDatabase& db, QWidget* parent = nullptr);
+    /// Performs OK once more; an error is shown, never thrown.
+    ~SettingsDialog() override;
+
+    /// The slider's position in minutes, 5..60.
+    int period() const;
+
+    /// OK: writes "Period" and "Active", applies a changed on/off state to the main window, closes
+    /// the dialog when it is shown. Throws settings::SettingsError when the file can't be written;
+    /// the rest is then not done and the dialog stays open.
+    void applyAutoUpdate();
+
+    QTabWidget* pages() const { return m_pages; }
+    QCheckBox* autoUpdateCheck() const { return m_autoUpdateCheck; }
+    TickSlider* periodSlider() const { return m_periodSlider; }
+    QComboBox* sectionCombo() const { return m_sectionCombo; }
+    QComboBox* subsectionCombo() const { return m_subsectionCombo; }
+    QPushButton* addButton() const { return m_addButton; }
+    QPushButton* removeButton() const { return m_removeButton; }
+    QPushButton* okButton() const { return m_okButton; }
+    SubscriptionGrid* subscriptionGrid() const { return m_subscriptionGrid; }
+    SubscriptionModel* subscriptions() const { return m_subscriptions; }
+
+private slots:
+    /// Lists "Весь раздел" and the subsections of the chosen section.
+    void fillSubsections();
+    /// Subscribes to the chosen pair unless it is subscribed already, then re-reads the grid.
+    /// Does nothing when no section is chosen. Errors are shown.
+    void addSubscription();
+    /// Removes the focused subscription; errors are dropped.
+    void removeSubscription();
+
+private:
+    void buildUpdatePage(QWidget* page);
+    void buildSectionsPage(QWidget* page);
+    void loadSettings();
+    void fillSections();
+    QSqlDatabase database() const;
+    /// The connection for a statement; throws store::StoreError when it is not open.
+    QSqlDatabase openDatabase() const;
+    /// Removes a row of the grid; throws store::StoreError.
+    void deleteRow(int row);
+    /// Reads the subscriptions anew (when the connection is open), focusing the row with key
+    /// `focusId`, else row `focusRow`; then updates "Удалить". Throws store::StoreError.
+    void reloadSubscriptions(qint64 focusId, int focusRow);
+    /// "Удалить" is enabled exactly when there are subscriptions.
+    void updateRemoveButton();
+
+    AutoUpdateControls& m_controls;
+    harvest::SharedState& m_state;
+    QString m_iniFileName;
+    QString m_connectionName;
+
+    QTabWidget* m_pages = nullptr;
+    QCheckBox* m_autoUpdateCheck = nullptr;
+    TickSlider* m_periodSlider = nullptr;
+    QComboBox* m_sectionCombo = nullptr;
+    QComboBox* m_subsectionCombo = nullptr;
+    QPushButton* m_addButton = nullptr;
+    QPushButton* m_removeButton = nullptr;
+    QPushButton* m_okButton = nullptr;
+    SubscriptionGrid* m_subscriptionGrid = nullptr;
+    SubscriptionModel* m_subscriptions = nullptr;
+
+    /// The cat number of each entry of the section list, by entry index.
+    QList<qint32> m_sectionNumbers;
+    /// The subcat number of each entry of the subsection list; entry 0, "Весь раздел", is 0.
+    QList<qint32> m_subsectionNumbers;
+};
+
+} // namespace kestrova::ui

@@ -1,0 +1,60 @@
+#include "ui/widgets/LinkEdit.h"
+
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QUrl>
+
+namespace kestrova::ui {
+
+LinkEdit::LinkEdit(QWidget* parent)
+    : QLineEdit(parent)
+{
+    setReadOnly(true);
+    QPalette link = palette();
+    link.setColor(QPalette::Text, QColor(110, 170, 255));
+    setPalette(link);
+    QFont underlined = font();
+    underlined.setUnderline(true);
+    setFont(underlined);
+    setCursor(Qt::PointingHandCursor);
+}
+
+bool LinkEdit::openLink() const
+{
+    const QUrl url(text(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+void LinkEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    // After the click that gave the focus has placed the cursor.
+    QTimer::singleShot(0, this, &QLineEdit::selectAll);
+}
+
+void LinkEdit::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        openLink();
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseDoubleClickEvent(event);
+}
+
+void LinkEdit::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & Qt::ControlModifier)) {
+        openLink();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+} // namespace kestrova::ui
