@@ -25,9 +25,6 @@ public:
     /// link field to the download address.
     void showNotice(const settings::VersionNotice& notice);
 
-    /// Opens the download address with the desktop's web browser; only web addresses are opened.
-    void openDownload();
-
     QPlainTextEdit* notesMemo() const { return m_notes; }
     QLineEdit* downloadLinkEdit() const { return m_downloadLink; }
 
@@ -35,6 +32,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// Opens the download address with the desktop's web browser; only web addresses are opened.
+    void openDownload();
+
     QPlainTextEdit* m_notes = nullptr;
     QLineEdit* m_downloadLink = nullptr;
 };
