@@ -66,7 +66,7 @@ void MainRibbon::addNewVersionEntry()
     auto* text = new QLabel(kNewVersionNotice, notice);
     text->setObjectName(u"newVersionNotice"_s);
     text->setToolTip(kNewVersionNotice);
-    text->setFont(tahoma(11, true));
+    text->setFont(uiFont(11, true));
     // Two lines, so the notice leaves the groups their room.
     text->setWordWrap(true);
     text->setFixedWidth(QFontMetrics(text->font()).horizontalAdvance(kNewVersionNotice) / 2 + 24);

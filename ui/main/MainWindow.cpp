@@ -63,9 +63,6 @@ const QString kFeedsFailed = u"Не получено лент: %1 из %2 — %3
 const QString kFeedFailed = u"%1: %2"_s;
 const QString kRunEnded = u"Обновление прервано: %1"_s;
 
-/// A warm yellow that stays readable on the dark status bar.
-const QColor kWarningText(255, 204, 102);
-
 constexpr int kClientWidth = 1044;
 constexpr int kClientHeight = 642;
 constexpr int kStatusPanelWidth = 300;
@@ -75,12 +72,6 @@ constexpr int kDefaultPeriod = 5;
 constexpr int kTickMilliseconds = 1000;
 constexpr int kRecentPageIndex = 0;
 constexpr int kArchivePageIndex = 1;
-
-/// The active tab: bold, on a gradient from orange to the button face.
-const QString kPageStyle =
-    u"QTabBar::tab { min-width: 75px; padding: 4px 8px; }"
-    "QTabBar::tab:selected { font-weight: bold; color: white;"
-    " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(204,102,0), stop:1 palette(button)); }"_s;
 
 /// "H:MM:SS" of a remaining time, fractions of a second dropped; nothing below zero.
 QString countdown(qint64 remainingMs)
@@ -117,7 +108,6 @@ MainWindow::MainWindow(StartupOptions options, QWidget* parent)
     setObjectName(u"mainWindow"_s);
     setWindowTitle(kCaption);
     setWindowIcon(programIcon());
-    setFont(tahoma(11));
     resize(kClientWidth, kClientHeight);
 
     m_ribbon = new MainRibbon(m_state);
@@ -158,7 +148,7 @@ void MainWindow::buildPages()
 {
     m_pages = new QTabWidget;
     m_pages->setObjectName(u"pages"_s);
-    m_pages->setStyleSheet(kPageStyle);
+    m_pages->setStyleSheet(activeTabStyle());
     m_pages->setDocumentMode(true);
     m_recentGrid = new ProjectGrid(m_recentList);
     m_recentGrid->setObjectName(u"recentGrid"_s);
@@ -200,7 +190,7 @@ void MainWindow::buildStatusBar()
     m_runProblems->setTextFormat(Qt::PlainText);
     m_runProblems->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QPalette warning = m_runProblems->palette();
-    warning.setColor(QPalette::WindowText, kWarningText);
+    warning.setColor(QPalette::WindowText, skin::kWarningText);
     m_runProblems->setPalette(warning);
     m_runProblems->hide();
     statusBar()->addWidget(m_runProblems, 1);

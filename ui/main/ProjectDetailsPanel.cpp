@@ -16,7 +16,6 @@ namespace kestrova::ui {
 namespace {
 constexpr int kHeaderHeight = 38;
 constexpr int kCategoriesHeight = 99;
-const QColor kBudgetGreen(96, 162, 43);
 const QString kNoBudget = QStringLiteral("0");
 
 } // namespace
@@ -32,7 +31,7 @@ ProjectDetailsPanel::ProjectDetailsPanel(CategoryListModel* categories, QWidget*
     setObjectName(QStringLiteral("detailsPanel"));
 
     m_title->setObjectName(QStringLiteral("titleLabel"));
-    m_title->setFont(tahoma(13, true));
+    m_title->setFont(uiFont(13, true));
     m_title->setWordWrap(true);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -40,11 +39,11 @@ ProjectDetailsPanel::ProjectDetailsPanel(CategoryListModel* categories, QWidget*
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     m_budget->setObjectName(QStringLiteral("budgetLabel"));
-    m_budget->setFont(tahoma(13, true));
+    m_budget->setFont(uiFont(13, true));
     m_budget->setTextFormat(Qt::PlainText);
     m_budget->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPalette green = m_budget->palette();
-    green.setColor(QPalette::WindowText, kBudgetGreen);
+    green.setColor(QPalette::WindowText, skin::kBudgetGreen);
     m_budget->setPalette(green);
     m_budget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_budget->hide();
@@ -52,7 +51,7 @@ ProjectDetailsPanel::ProjectDetailsPanel(CategoryListModel* categories, QWidget*
     m_link->setObjectName(QStringLiteral("linkEdit"));
 
     m_memo->setObjectName(QStringLiteral("descriptionEdit"));
-    m_memo->setFont(tahoma(13));
+    m_memo->setFont(uiFont(13));
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_memo->setTabChangesFocus(true);
     m_memo->setReadOnly(true);

@@ -49,15 +49,28 @@ constexpr int kMaxPeriod = 60;
 constexpr int kPeriodTick = 5;
 constexpr QSize kClientSize(554, 372);
 constexpr int kPanelHeight = 40;
-constexpr int kFontPixels = 11;
 
-/// Places a label at its left and top, sized to its text.
+/// The design's place of a control, grown with the desktop's font.
+QRect designRect(int left, int top, int width, int height)
+{
+    return {scaled(left), scaled(top), scaled(width), scaled(height)};
+}
+
+/// Places a label at its design left and top, sized to its text.
 QLabel* label(const QString& text, int left, int top, QWidget* parent)
 {
     auto* result = new QLabel(text, parent);
     result->adjustSize();
-    result->move(left, top);
+    result->move(scaled(left), scaled(top));
     return result;
+}
+
+/// Sets a control right of its caption at the design's place, or further right when the
+/// caption is wider in the font at hand; its right edge stays where the design has it.
+void placeBeside(QWidget* control, const QLabel* caption, const QRect& design)
+{
+    const int left = std::max(design.left(), caption->geometry().right() + scaled(6));
+    control->setGeometry(left, design.top(), design.right() - left + 1, design.height());
 }
 
 } // namespace
@@ -72,13 +85,13 @@ SettingsDialog::SettingsDialog(AutoUpdateControls& controls, harvest::SharedStat
     , m_connectionName(db.isValid() ? db.connectionName() : QString())
 {
     setObjectName(QStringLiteral("settingsDialog"));
-    setFont(tahoma(kFontPixels));
     setWindowTitle(kCaption);
-    setFixedSize(kClientSize);
+    const QSize size(scaled(kClientSize.width()), scaled(kClientSize.height()));
+    setFixedSize(size);
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("pages"));
-    m_pages->setGeometry(0, 0, kClientSize.width(), kClientSize.height() - kPanelHeight);
+    m_pages->setGeometry(0, 0, size.width(), size.height() - scaled(kPanelHeight));
     auto* updatePage = new QWidget;
     auto* sectionsPage = new QWidget;
     m_pages->addTab(updatePage, kUpdatePage);
@@ -87,10 +100,10 @@ SettingsDialog::SettingsDialog(AutoUpdateControls& controls, harvest::SharedStat
     buildSectionsPage(sectionsPage);
 
     auto* panel = new QWidget(this);
-    panel->setGeometry(0, kClientSize.height() - kPanelHeight, kClientSize.width(), kPanelHeight);
+    panel->setGeometry(0, size.height() - scaled(kPanelHeight), size.width(), scaled(kPanelHeight));
     m_okButton = new QPushButton(dialogIcon(QStringLiteral("settings-ok")), kOk, panel);
     m_okButton->setObjectName(QStringLiteral("okButton"));
-    m_okButton->setGeometry(446, 3, 100, 30);
+    m_okButton->setGeometry(designRect(446, 3, 100, 30));
     m_okButton->setDefault(true);
     connect(m_okButton, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { applyAutoUpdate(); }); });
@@ -110,15 +123,17 @@ void SettingsDialog::buildUpdatePage(QWidget* page)
     m_autoUpdateCheck = new QCheckBox(kAutoUpdate, page);
     m_autoUpdateCheck->setObjectName(QStringLiteral("autoUpdateCheck"));
     m_autoUpdateCheck->adjustSize();
-    m_autoUpdateCheck->move(11, 21);
+    m_autoUpdateCheck->move(scaled(11), scaled(21));
 
     QLabel* every = label(kEvery, 11, 58, page);
     m_periodSlider = new TickSlider(kMinPeriod, kMaxPeriod, kPeriodTick, page);
     m_periodSlider->setObjectName(QStringLiteral("periodSlider"));
-    // The caption may be wider in the fallback font than in the one asked for; never overlap it.
-    const int sliderLeft = std::max(121, every->geometry().right() + 6);
-    m_periodSlider->setGeometry(sliderLeft, 43, 200, 53);
-    label(kMinutes, m_periodSlider->geometry().right() + 7, 58, page);
+    // The caption may be wider in the font at hand than in the design; never overlap it.
+    const int sliderLeft = std::max(scaled(121), every->geometry().right() + scaled(6));
+    m_periodSlider->setGeometry(sliderLeft, scaled(43), scaled(200), scaled(53));
+    QLabel* minutes = new QLabel(kMinutes, page);
+    minutes->adjustSize();
+    minutes->move(m_periodSlider->geometry().right() + scaled(7), scaled(58));
 
     setTabOrder(m_autoUpdateCheck, m_periodSlider);
 }
@@ -128,32 +143,32 @@ void SettingsDialog::buildSectionsPage(QWidget* page)
     QLabel* section = label(kSection, 11, 13, page);
     m_sectionCombo = new QComboBox(page);
     m_sectionCombo->setObjectName(QStringLiteral("sectionCombo"));
-    m_sectionCombo->setGeometry(83, 12, 329, m_sectionCombo->sizeHint().height());
+    placeBeside(m_sectionCombo, section,
+                QRect(scaled(83), scaled(12), scaled(329), m_sectionCombo->sizeHint().height()));
     section->setBuddy(m_sectionCombo);
 
     QLabel* subsection = label(kSubsection, 11, 40, page);
     m_subsectionCombo = new QComboBox(page);
     m_subsectionCombo->setObjectName(QStringLiteral("subsectionCombo"));
-    m_subsectionCombo->setGeometry(83, 39, 329, m_subsectionCombo->sizeHint().height());
+    placeBeside(m_subsectionCombo, subsection,
+                QRect(scaled(83), scaled(39), scaled(329), m_subsectionCombo->sizeHint().height()));
     subsection->setBuddy(m_subsectionCombo);
 
     m_addButton = new QPushButton(dialogIcon(QStringLiteral("subscription-add")), kAdd, page);
     m_addButton->setObjectName(QStringLiteral("addButton"));
     m_addButton->setIconSize(QSize(32, 32));
-    m_addButton->setGeometry(424, 13, 106, 47);
-    m_addButton->setAutoDefault(false);
+    m_addButton->setGeometry(designRect(424, 13, 106, 47));
     m_removeButton = new QPushButton(dialogIcon(QStringLiteral("subscription-remove")), kRemove, page);
     m_removeButton->setObjectName(QStringLiteral("removeButton"));
     m_removeButton->setIconSize(QSize(32, 32));
-    m_removeButton->setGeometry(424, 66, 106, 47);
-    m_removeButton->setAutoDefault(false);
+    m_removeButton->setGeometry(designRect(424, 66, 106, 47));
     m_removeButton->setEnabled(false);
 
     m_subscriptions = new SubscriptionModel(kGridColumn, this);
     m_subscriptionGrid = new SubscriptionGrid(page);
     m_subscriptionGrid->setObjectName(QStringLiteral("subscriptionGrid"));
     m_subscriptionGrid->setModel(m_subscriptions);
-    m_subscriptionGrid->setGeometry(11, 66, 401, 222);
+    m_subscriptionGrid->setGeometry(designRect(11, 66, 401, 222));
 
     connect(m_sectionCombo, &QComboBox::currentIndexChanged, this, &SettingsDialog::fillSubsections);
     connect(m_addButton, &QPushButton::clicked, this, &SettingsDialog::addSubscription);

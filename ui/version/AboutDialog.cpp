@@ -2,6 +2,7 @@
 
 #include "settings/SettingsKeys.h"
 #include "ui/version/MakerContacts.h"
+#include "ui/widgets/Skin.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -48,7 +49,7 @@ QLineEdit* accountField(const QString& account, int left, int top, QWidget* pare
     field->setBackgroundRole(QPalette::Base);
     field->setCursorPosition(0);
     // Never cut a number off, whatever the font makes of it.
-    const int width = std::max(kAccountWidth, field->fontMetrics().horizontalAdvance(account) + 8);
+    const int width = std::max(scaled(kAccountWidth), field->fontMetrics().horizontalAdvance(account) + 8);
     field->setGeometry(left, top, width, field->sizeHint().height());
     return field;
 }
@@ -62,9 +63,9 @@ AboutDialog::AboutDialog(QWidget* parent)
 
     setObjectName(QStringLiteral("aboutDialog"));
     QLabel* siteCaption = panelLabel(kSiteCaption, 11, 11, true);
-    const int linkLeft = std::max(96, siteCaption->geometry().right() + kGap);
-    m_siteLink = linkLabel(maker::kSite, linkLeft, 11, m_panel);
-    m_mailLink = linkLabel(maker::kEmail, linkLeft, 34, m_panel);
+    const int linkLeft = std::max(scaled(96), siteCaption->geometry().right() + scaled(kGap));
+    m_siteLink = linkLabel(maker::kSite, linkLeft, scaled(11), m_panel);
+    m_mailLink = linkLabel(maker::kEmail, linkLeft, scaled(34), m_panel);
     m_siteLink->setObjectName(QStringLiteral("siteLink"));
     m_mailLink->setObjectName(QStringLiteral("mailLink"));
     connect(m_siteLink, &QLabel::linkActivated, this, &AboutDialog::openSite);
@@ -73,13 +74,15 @@ AboutDialog::AboutDialog(QWidget* parent)
     // The positions are those of the design; a wider fallback font pushes the columns right rather
     // than letting captions overlap.
     QLabel* support = panelLabel(kSupportCaption, 11, 78, true);
-    const int serviceLeft = std::max(123, support->geometry().right() + kGap);
-    QLabel* yandexMoney = panelLabel(kYandexMoneyCaption, serviceLeft, 78, true);
-    QLabel* webMoney = panelLabel(kWebMoneyCaption, serviceLeft, 101, true);
-    const int accountLeft =
-        std::max({215, yandexMoney->geometry().right() + kGap, webMoney->geometry().right() + kGap});
-    m_yandexMoneyAccount = accountField(maker::kYandexMoneyAccount, accountLeft, 77, m_panel);
-    m_webMoneyAccount = accountField(maker::kWebMoneyAccount, accountLeft, 100, m_panel);
+    const int serviceLeft = std::max(scaled(123), support->geometry().right() + scaled(kGap));
+    QLabel* yandexMoney = panelLabel(kYandexMoneyCaption, 123, 78, true);
+    QLabel* webMoney = panelLabel(kWebMoneyCaption, 123, 101, true);
+    for (QLabel* service : {yandexMoney, webMoney})
+        service->move(serviceLeft, service->y());
+    const int accountLeft = std::max({scaled(215), yandexMoney->geometry().right() + scaled(kGap),
+                                      webMoney->geometry().right() + scaled(kGap)});
+    m_yandexMoneyAccount = accountField(maker::kYandexMoneyAccount, accountLeft, scaled(77), m_panel);
+    m_webMoneyAccount = accountField(maker::kWebMoneyAccount, accountLeft, scaled(100), m_panel);
     m_yandexMoneyAccount->setObjectName(QStringLiteral("yandexMoneyAccount"));
     m_webMoneyAccount->setObjectName(QStringLiteral("webMoneyAccount"));
     // The captions sit on their fields' text lines.

@@ -14,14 +14,11 @@ const QString kHeaderPrefix = QStringLiteral("            Kestrova v.");
 const QString kClose = QStringLiteral("Закрыть");
 
 constexpr QSize kClientSize(394, 272);
-constexpr int kFontPixels = 11;
 constexpr int kHeaderFontPixels = 16;
 constexpr int kHeaderHeight = 68;
 constexpr int kPanelTop = 70;
 constexpr int kPanelHeight = 158;
 constexpr int kPictureSize = 64;
-const QColor kHeaderBackground(0x6e, 0x6e, 0x6e);
-const QColor kHeaderText(Qt::white);
 
 } // namespace
 
@@ -29,38 +26,39 @@ HeaderDialog::HeaderDialog(const QString& caption, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint)
 {
-    setFont(tahoma(kFontPixels));
     setWindowTitle(caption);
-    setFixedSize(kClientSize);
+    const QSize size(scaled(kClientSize.width()), scaled(kClientSize.height()));
+    setFixedSize(size);
 
     m_header = new QLabel(this);
     m_header->setObjectName(QStringLiteral("headerLabel"));
-    m_header->setGeometry(1, 1, kClientSize.width() - 2, kHeaderHeight);
+    m_header->setGeometry(1, 1, size.width() - 2, scaled(kHeaderHeight));
     m_header->setFrameShape(QFrame::Box);
     m_header->setLineWidth(1);
     m_header->setAlignment(Qt::AlignCenter);
     m_header->setTextFormat(Qt::PlainText);
     m_header->setAutoFillBackground(true);
     QPalette header = m_header->palette();
-    header.setColor(QPalette::Window, kHeaderBackground);
-    header.setColor(QPalette::WindowText, kHeaderText);
+    header.setColor(QPalette::Window, skin::kHeaderBackground);
+    header.setColor(QPalette::WindowText, skin::kHeaderText);
     m_header->setPalette(header);
-    m_header->setFont(tahoma(kHeaderFontPixels));
+    m_header->setFont(uiFont(kHeaderFontPixels));
 
     m_picture = new QLabel(this);
     m_picture->setPixmap(dialogPixmap(QStringLiteral("kestrova"), kPictureSize));
-    m_picture->setGeometry(8, 1 + (kHeaderHeight - kPictureSize) / 2, kPictureSize, kPictureSize);
+    m_picture->setGeometry(scaled(8), 1 + (scaled(kHeaderHeight) - kPictureSize) / 2, kPictureSize,
+                           kPictureSize);
     m_picture->setAttribute(Qt::WA_TranslucentBackground);
     m_picture->raise();
 
     m_panel = new QWidget(this);
-    m_panel->setGeometry(0, kPanelTop, kClientSize.width(), kPanelHeight);
+    m_panel->setGeometry(0, scaled(kPanelTop), size.width(), scaled(kPanelHeight));
     m_panel->setAutoFillBackground(true);
     m_panel->setBackgroundRole(QPalette::Base);
     m_panel->setForegroundRole(QPalette::Text);
 
     m_closeButton = new QPushButton(kClose, this);
-    m_closeButton->setGeometry(286, 234, 100, 30);
+    m_closeButton->setGeometry(scaled(286), scaled(234), scaled(100), scaled(30));
     m_closeButton->setDefault(true);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -81,7 +79,7 @@ QLabel* HeaderDialog::panelLabel(const QString& text, int left, int top, bool bo
         label->setFont(boldFont);
     }
     label->adjustSize();
-    label->move(left, top);
+    label->move(scaled(left), scaled(top));
     return label;
 }
 

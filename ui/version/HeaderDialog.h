@@ -25,7 +25,8 @@ public:
     QPushButton* closeButton() const { return m_closeButton; }
 
 protected:
-    /// A label on the panel at `left`, `top`, sized to its text; bold when asked.
+    /// A label on the panel at the design's `left`, `top` (grown with the font), sized to its
+    /// text; bold when asked.
     QLabel* panelLabel(const QString& text, int left, int top, bool bold);
 
     QLabel* m_header = nullptr;

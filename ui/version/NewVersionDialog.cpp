@@ -1,5 +1,7 @@
 #include "ui/version/NewVersionDialog.h"
 
+#include "ui/widgets/Skin.h"
+
 #include <QDesktopServices>
 #include <QEvent>
 #include <QKeyEvent>
@@ -26,7 +28,7 @@ NewVersionDialog::NewVersionDialog(const settings::VersionNotice& notice, QWidge
     setObjectName(QStringLiteral("newVersionDialog"));
     m_notes = new QPlainTextEdit(m_panel);
     m_notes->setObjectName(QStringLiteral("notesMemo"));
-    m_notes->setGeometry(11, 5, m_panel->width() - 22, 118);
+    m_notes->setGeometry(scaled(11), scaled(5), m_panel->width() - scaled(22), scaled(118));
     m_notes->setReadOnly(true);
     m_notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
@@ -34,7 +36,10 @@ NewVersionDialog::NewVersionDialog(const settings::VersionNotice& notice, QWidge
 
     m_downloadLink = new QLineEdit(m_panel);
     m_downloadLink->setObjectName(QStringLiteral("downloadLinkEdit"));
-    m_downloadLink->setGeometry(73, 129, 309, m_downloadLink->sizeHint().height());
+    // Right of its caption, however wide the font makes it, up to the design's right edge.
+    const int linkLeft = std::max(scaled(73), download->geometry().right() + scaled(6));
+    m_downloadLink->setGeometry(linkLeft, scaled(129), scaled(73 + 309) - linkLeft,
+                                m_downloadLink->sizeHint().height());
     m_downloadLink->setReadOnly(true);
     m_downloadLink->setToolTip(kDownloadHint);
     QFont linkFont = m_downloadLink->font();

@@ -11,13 +11,14 @@ namespace kestrova::ui {
 const QString GridView::kEmptyText = QStringLiteral("<Список пуст>");
 
 namespace {
-constexpr int kRowHeight = 19;
+/// Room above and below a row's text.
+constexpr int kRowPadding = 4;
 } // namespace
 
 GridView::GridView(bool indicator, QWidget* parent)
     : QTableView(parent)
 {
-    setFont(tahoma(12));
+    setFont(uiFont(12));
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -34,10 +35,12 @@ GridView::GridView(bool indicator, QWidget* parent)
         setVerticalHeader(new RowIndicatorHeader(this));
     else
         verticalHeader()->hide();
-    // Fixed row heights keep a grid of 100,000 rows as quick as one of ten.
+    // Fixed row heights keep a grid of 100,000 rows as quick as one of ten; they follow the font
+    // (a bold row is no taller).
+    const int rowHeight = QFontMetrics(uiFont(12, true)).height() + kRowPadding;
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setMinimumSectionSize(kRowHeight);
-    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    verticalHeader()->setMinimumSectionSize(rowHeight);
+    verticalHeader()->setDefaultSectionSize(rowHeight);
 
     // The current row stays marked when the grid loses focus.
     QPalette keep = palette();
@@ -67,7 +70,7 @@ void GridView::paintEvent(QPaintEvent* event)
     QTableView::paintEvent(event);
     if (model() && model()->rowCount() == 0) {
         QPainter painter(viewport());
-        painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        painter.setPen(palette().color(QPalette::PlaceholderText));
         painter.drawText(viewport()->rect().adjusted(0, 6, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
                          kEmptyText);
     }

@@ -8,6 +8,7 @@
 #include "ui/settings/SettingsDialog.h"
 #include "ui/settings/SubscriptionGrid.h"
 #include "ui/settings/SubscriptionModel.h"
+#include "ui/widgets/Skin.h"
 #include "ui/widgets/TickSlider.h"
 
 #include <QCheckBox>
@@ -158,7 +159,9 @@ private slots:
         const auto dialog = makeDialog();
 
         QCOMPARE(dialog->windowTitle(), u"Настройки"_s);
-        QCOMPARE(dialog->size(), QSize(554, 372));
+        // The design's size, grown with the desktop's font, and fixed.
+        QCOMPARE(dialog->size(), QSize(ui::scaled(554), ui::scaled(372)));
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
         QCOMPARE(dialog->pages()->currentIndex(), 0);
         QCOMPARE(dialog->pages()->tabText(0), u"Обновление"_s);
         QCOMPARE(dialog->pages()->tabText(1), sectionsPage);

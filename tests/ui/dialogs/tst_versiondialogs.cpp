@@ -2,6 +2,7 @@
 #include "ui/version/AboutDialog.h"
 #include "ui/version/MakerContacts.h"
 #include "ui/version/NewVersionDialog.h"
+#include "ui/widgets/Skin.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -95,7 +96,7 @@ private slots:
         // Filled at creation ...
         ui::NewVersionDialog dialog(notice);
         QCOMPARE(dialog.windowTitle(), u"Доступна новая версия программы"_s);
-        QCOMPARE(dialog.size(), QSize(394, 272));
+        QCOMPARE(dialog.size(), QSize(ui::scaled(394), ui::scaled(272)));
         QCOMPARE(dialog.headerLabel()->text(), u"            Kestrova v."_s + version);
         QCOMPARE(memoLines(dialog.notesMemo()), lines);
         QVERIFY(dialog.notesMemo()->isReadOnly());
@@ -155,7 +156,7 @@ private slots:
     {
         ui::AboutDialog dialog;
         QCOMPARE(dialog.windowTitle(), u"О программе"_s);
-        QCOMPARE(dialog.size(), QSize(394, 272));
+        QCOMPARE(dialog.size(), QSize(ui::scaled(394), ui::scaled(272)));
         QCOMPARE(dialog.headerLabel()->text(), u"            Kestrova v.1.3.2"_s);
         for (const QString& caption :
              {u"Сайт автора:"_s, u"Помощь проекту:"_s, u"Яндекс.Деньги:"_s, u"WebMoney:"_s}) {
