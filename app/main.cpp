@@ -3,7 +3,9 @@
 
 #include "app/InstanceGuard.h"
 #include "app/Program.h"
+#include "app/RuntimeFolder.h"
 #include "app/TerminationSignals.h"
+#include "ui/Translations.h"
 #include "ui/main/MainWindow.h"
 #include "ui/widgets/Skin.h"
 
@@ -14,6 +16,7 @@ using namespace kestrova;
 
 int main(int argc, char** argv)
 {
+    app::ensureRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
     QApplication::setApplicationVersion(QStringLiteral(KESTROVA_VERSION));
@@ -21,6 +24,7 @@ int main(int argc, char** argv)
     // Closing a dialog while the main window sits in the tray must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
     ui::applyDarkSkin(app);
+    ui::installRussianQtTexts(app);
 
     app::InstanceGuard guard;
 

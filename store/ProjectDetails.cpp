@@ -16,6 +16,7 @@ ProjectDetails readProjectDetails(const QSqlDatabase& db, qint64 id)
     if (project.next()) {
         details.link = project.value(0).toString();
         details.description = project.value(1).toString();
+        details.descriptionEdited = project.value(2).toBool();
     }
     project.finish();
 

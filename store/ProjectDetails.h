@@ -11,6 +11,7 @@ struct ProjectDetails
 {
     QString link;
     QString description;
+    bool descriptionEdited = false; ///< the description is the user's text, not the feed's
     /// "section" or "section / subsection", one per link, in the order they were made.
     QStringList categories;
 };

@@ -107,7 +107,7 @@ inline const QString kSelectProjectRow = QStringLiteral(
 
 /// The details of the project that became current in a list.
 inline const QString kSelectProjectDetails =
-    QStringLiteral("SELECT link, description FROM projects WHERE id = :id");
+    QStringLiteral("SELECT link, description, DescriptionEdited FROM projects WHERE id = :id");
 /// The description the user typed in the details panel, written when they leave the project.
 /// From then on runs keep it.
 inline const QString kUpdateProjectDescription =

@@ -36,6 +36,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace kestrova::ui {
 
 using namespace Qt::StringLiterals;
@@ -311,15 +313,19 @@ void MainWindow::loadSettings()
     const settings::IniFile ini(m_iniFileName);
     m_state.setVersionNotice(settings::loadVersionNotice(ini));
 
-    const settings::WindowPlacement placement = settings::loadWindowPlacement(ini, pos());
+    // No place saved yet (the first start): the window opens in the middle of the screen.
+    constexpr int kNoPlace = std::numeric_limits<int>::min();
+    const settings::WindowPlacement placement =
+        settings::loadWindowPlacement(ini, QPoint(kNoPlace, kNoPlace));
     if (placement.maximized) {
         setWindowState(windowState() | Qt::WindowMaximized);
     } else {
         QRect frame(placement.left, placement.top, placement.width, placement.height);
         // A place on a screen that is gone (a second monitor) would leave the window unreachable.
+        const bool placed = placement.left != kNoPlace && placement.top != kNoPlace;
         bool onScreen = false;
         for (const QScreen* screen : QGuiApplication::screens())
-            onScreen = onScreen || screen->availableGeometry().intersects(frame);
+            onScreen = onScreen || (placed && screen->availableGeometry().intersects(frame));
         if (!onScreen && QGuiApplication::primaryScreen())
             frame.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
         move(frame.topLeft());
@@ -668,7 +674,8 @@ void MainWindow::showProject(ProjectListModel* list, ProjectGrid* grid)
     }
     const ProjectRow row = *current;
     const store::ProjectDetails details = store::readProjectDetails(m_connection.database(), row.id);
-    m_details->showProject(row.id, row.title, row.budget, details.link, details.description);
+    m_details->showProject(row.id, row.title, row.budget, details.link, details.description,
+                           details.descriptionEdited);
     m_categories->open(details.categories);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/main/ProjectDetailsPanel.h"
 
 #include "ui/main/CategoryListModel.h"
+#include "ui/main/DescriptionText.h"
 #include "ui/widgets/GridView.h"
 #include "ui/widgets/LinkEdit.h"
 #include "ui/widgets/Skin.h"
@@ -52,7 +53,7 @@ ProjectDetailsPanel::ProjectDetailsPanel(CategoryListModel* categories, QWidget*
 
     m_memo->setObjectName(QStringLiteral("descriptionEdit"));
     m_memo->setFont(uiFont(13));
-    m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_memo->setTabChangesFocus(true);
     m_memo->setReadOnly(true);
 
@@ -85,7 +86,7 @@ ProjectDetailsPanel::ProjectDetailsPanel(CategoryListModel* categories, QWidget*
 }
 
 void ProjectDetailsPanel::showProject(qint64 id, const QString& title, const QString& budget,
-                                      const QString& link, const QString& description)
+                                      const QString& link, const QString& description, bool descriptionEdited)
 {
     m_budget->setVisible(budget.trimmed() != kNoBudget);
     m_title->setText(title);
@@ -94,9 +95,11 @@ void ProjectDetailsPanel::showProject(qint64 id, const QString& title, const QSt
     m_link->setText(link);
     m_link->setCursorPosition(0);
     m_filling = true;
+    // The feed's text may be HTML; what the user wrote is shown as written.
+    const QString shown = descriptionEdited ? description : readableText(description);
     // The same text again (a refresh) keeps the user's place in it.
-    if (id != m_projectId || m_memo->toPlainText() != description)
-        m_memo->setPlainText(description);
+    if (id != m_projectId || m_memo->toPlainText() != shown)
+        m_memo->setPlainText(shown);
     m_filling = false;
     m_memo->setReadOnly(false);
     m_projectId = id;

@@ -22,9 +22,11 @@ public:
     /// `categories` is the window's list of the current project's categories; it outlives the panel.
     explicit ProjectDetailsPanel(CategoryListModel* categories, QWidget* parent = nullptr);
 
-    /// Shows a project. The budget label is visible unless `budget` trimmed is "0".
+    /// Shows a project. The budget label is visible unless `budget` trimmed is "0". The feed's
+    /// description is shown as readable text (its HTML taken out); one the user edited
+    /// (`descriptionEdited`) as it is.
     void showProject(qint64 id, const QString& title, const QString& budget, const QString& link,
-                     const QString& description);
+                     const QString& description, bool descriptionEdited);
     /// Shows no project (an empty list).
     void showNoProject();
 

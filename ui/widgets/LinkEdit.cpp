@@ -12,7 +12,7 @@ LinkEdit::LinkEdit(QWidget* parent)
 {
     setReadOnly(true);
     QPalette link = palette();
-    link.setColor(QPalette::Text, QColor(110, 170, 255));
+    link.setColor(QPalette::Text, link.color(QPalette::Link));
     setPalette(link);
     QFont underlined = font();
     underlined.setUnderline(true);
@@ -32,8 +32,10 @@ bool LinkEdit::openLink() const
 void LinkEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    // After the click that gave the focus has placed the cursor.
-    QTimer::singleShot(0, this, &QLineEdit::selectAll);
+    // After the click that gave the focus has placed the cursor. Not when a menu of its own
+    // (Copy, Select all) gives the focus back: the user's selection stays.
+    if (event->reason() != Qt::PopupFocusReason)
+        QTimer::singleShot(0, this, &QLineEdit::selectAll);
 }
 
 void LinkEdit::mouseDoubleClickEvent(QMouseEvent* event)

@@ -8,6 +8,7 @@
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFeeds.h"
+#include "ui/Translations.h"
 #include "ui/main/CategoryListModel.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProjectDetailsPanel.h"
@@ -17,12 +18,14 @@
 #include "ui/widgets/LinkEdit.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QSqlQuery>
@@ -324,18 +327,23 @@ private slots:
     void settingsPlaceTheWindow_data()
     {
         QTest::addColumn<bool>("maximized");
-        QTest::newRow("bounds") << false;
-        QTest::newRow("maximized") << true;
+        QTest::addColumn<bool>("placed"); // Left and Top saved
+        QTest::newRow("bounds") << false << true;
+        QTest::newRow("maximized") << true << true;
+        QTest::newRow("first start: in the middle") << false << false;
     }
 
     void settingsPlaceTheWindow()
     {
         QFETCH(bool, maximized);
+        QFETCH(bool, placed);
         {
             settings::IniFile ini(iniPath());
             settings::write(ini, settings::keys::kWindowMaximized, maximized);
-            settings::write(ini, settings::keys::kWindowLeft, 50);
-            settings::write(ini, settings::keys::kWindowTop, 60);
+            if (placed) {
+                settings::write(ini, settings::keys::kWindowLeft, 50);
+                settings::write(ini, settings::keys::kWindowTop, 60);
+            }
             settings::write(ini, settings::keys::kWindowWidth, 640);
             settings::write(ini, settings::keys::kWindowHeight, 480);
             settings::write(ini, settings::keys::kDetailsPanelWidth, 250);
@@ -344,7 +352,8 @@ private slots:
         QVERIFY(window);
         QCOMPARE(window->isMaximized(), maximized);
         if (!maximized) {
-            QCOMPARE(window->pos(), QPoint(50, 60));
+            const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+            QCOMPARE(window->pos(), placed ? QPoint(50, 60) : middle - QPoint(320, 240) + QPoint(1, 1));
             QCOMPARE(window->size(), QSize(640, 480));
         }
         QCOMPARE(window->detailsPanelWidth(), 250);
@@ -703,6 +712,32 @@ private slots:
         QCOMPARE(storedDescription(u"B"_s), u"Описание B"_s);
     }
 
+    void htmlDescriptionReadsAsTextAndAnEditStoresWhatIsShown()
+    {
+        addProject(u"H"_s, m_now.addSecs(-60));
+        addProject(u"P"_s, m_now.addSecs(-120));
+        const QString html = u"Нужен <b>сайт</b>:<br>вёрстка &amp; PHP"_s;
+        QSqlQuery update =
+            store::prepare(db(), u"UPDATE projects SET description = :html WHERE guid = 'H'"_s);
+        update.bindValue(u":html"_s, html);
+        store::exec(update);
+        ui::MainWindow* window = startShown();
+        QVERIFY(window);
+        QPlainTextEdit* memo = window->details()->descriptionMemo();
+        QCOMPARE(memo->toPlainText(), u"Нужен сайт:\nвёрстка & PHP"_s);
+
+        clickRow(window->recentGrid(), 1); // looked at, not edited: the feed's text stays stored
+        QCOMPARE(storedDescription(u"H"_s), html);
+        clickRow(window->recentGrid(), 0);
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::End);
+        typeText(memo, u" <b>"_s);
+        clickRow(window->recentGrid(), 1);
+        QCOMPARE(storedDescription(u"H"_s), u"Нужен сайт:\nвёрстка & PHP <b>"_s);
+        clickRow(window->recentGrid(), 0); // the user's text is shown as written
+        QCOMPARE(memo->toPlainText(), u"Нужен сайт:\nвёрстка & PHP <b>"_s);
+    }
+
     void linkOpensOnlyWebAddresses_data()
     {
         QTest::addColumn<QString>("link");
@@ -737,6 +772,34 @@ private slots:
         QCOMPARE(recorder.opened.size(), opened ? 2 : 0);
         if (opened)
             QCOMPARE(recorder.opened[0], QUrl(link));
+    }
+
+    void addressMenuIsRussianAndCopiesTheSelection()
+    {
+        QVERIFY(ui::installRussianQtTexts(*qApp));
+        addProject(u"L"_s, m_now);
+        ui::MainWindow* window = startShown();
+        QVERIFY(window);
+        ui::LinkEdit* edit = window->details()->linkEdit();
+        edit->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents(); // the field selects its whole text when entered
+        edit->setSelection(8, 16);         // "freelance.example" without its scheme
+        std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+        QStringList texts;
+        QAction* copy = nullptr;
+        for (QAction* action : menu->actions()) {
+            texts << action->text();
+            if (action->text().contains(u"Копировать"_s))
+                copy = action;
+        }
+        QVERIFY2(copy, qPrintable(texts.join(u", "_s)));
+        QVERIFY2(texts.join(u' ').contains(u"Выделить всё"_s), qPrintable(texts.join(u", "_s)));
+        // The menu takes the focus and gives it back; the selection stays the user's.
+        QFocusEvent back(QEvent::FocusIn, Qt::PopupFocusReason);
+        QApplication::sendEvent(edit, &back);
+        QCoreApplication::processEvents();
+        copy->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"freelance.exampl"_s);
     }
 
     // ---- Runs, countdown and tray --------------------------------------------------------

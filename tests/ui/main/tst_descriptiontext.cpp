@@ -1,0 +1,47 @@
+// How a description the exchange wrote in HTML reads in the details panel.
+
+#include "ui/main/DescriptionText.h"
+
+#include <QTest>
+
+using namespace kestrova;
+using namespace Qt::StringLiterals;
+
+class TestDescriptionText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readableText_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("plain text stays") << u"  Нужен сайт.\nСрочно.  "_s << u"  Нужен сайт.\nСрочно.  "_s;
+        QTest::newRow("line breaks") << u"Первое<br>второе<br/>третье<BR />четвёртое"_s
+                                     << u"Первое\nвторое\nтретье\nчетвёртое"_s;
+        QTest::newRow("paragraphs and lists")
+            << u"<p>Задача:</p><ul><li>вёрстка</li><li>PHP</li></ul>"_s << u"Задача:\nвёрстка\nPHP"_s;
+        QTest::newRow("inline tags go, their text stays")
+            << u"Нужен <b>срочно</b> <a href=\"https://x.example\">сайт</a>"_s << u"Нужен срочно сайт"_s;
+        QTest::newRow("entities") << u"R&amp;D &mdash; &laquo;под ключ&raquo; &#8470;5 &#x20BD;"_s
+                                  << u"R&D — «под ключ» №5 ₽"_s;
+        QTest::newRow("escaped tags stay text")
+            << u"Пример: &lt;b&gt;жирный&lt;/b&gt;"_s << u"Пример: <b>жирный</b>"_s;
+        QTest::newRow("no HTML element: text that looks like a tag")
+            << u"Логотип, стиль <минимализм>, размер <1 МБ"_s
+            << u"Логотип, стиль <минимализм>, размер <1 МБ"_s;
+        QTest::newRow("unknown entity stays") << u"a &foo; b &#0; c"_s << u"a &foo; b &#0; c"_s;
+        QTest::newRow("many breaks become one empty line") << u"a<br><br><br><br>b"_s << u"a\n\nb"_s;
+    }
+
+    void readableText()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(ui::readableText(stored), shown);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDescriptionText)
+#include "tst_descriptiontext.moc"
