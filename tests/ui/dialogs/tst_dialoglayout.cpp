@@ -7,11 +7,14 @@
 #include "ui/version/AboutDialog.h"
 #include "ui/version/NewVersionDialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,7 +78,8 @@ QStringList cutCaptions(QWidget* root)
     QStringList problems;
     const auto widgets = root->findChildren<QWidget*>();
     for (QWidget* widget : widgets) {
-        if (!captioned(widget) || widget->isHidden() || !widget->parentWidget())
+        if (!captioned(widget) || !widget->isVisible() ||
+            !widget->parentWidget()) // another page: its own row
             continue;
         if (widget->width() < neededWidth(widget) || widget->height() < widget->fontMetrics().height())
             problems << u"%1 is cut: %2x%3, needs %4"_s.arg(describe(widget))
@@ -120,29 +124,43 @@ private slots:
     {
         QTest::addColumn<std::function<QWidget*()>>("make");
         QTest::addColumn<int>("page");
+        QTest::addColumn<double>("fontScale"); // of the desktop's font
 
         const auto settings = [this] {
             return new ui::SettingsDialog(m_controls, m_state, m_dir.filePath(u"Kestrova.ini"_s),
                                           m_connection.database());
         };
-        QTest::newRow("filter bar") << std::function<QWidget*()>([this] {
-            return new ui::FilterBar(m_state);
-        }) << -1;
-        QTest::newRow("settings, update page") << std::function<QWidget*()>(settings) << 0;
-        QTest::newRow("settings, sections page") << std::function<QWidget*()>(settings) << 1;
-        QTest::newRow("new version") << std::function<QWidget*()>([] {
+        const auto newVersion = [] {
             settings::VersionNotice notice;
             notice.number = u"1.4.0"_s;
             notice.text = u"Строка\r\nЕщё строка"_s;
             notice.path = u"https://kestrova.example/get"_s;
             return new ui::NewVersionDialog(notice);
-        }) << -1;
-        QTest::newRow("about") << std::function<QWidget*()>([] { return new ui::AboutDialog; }) << -1;
+        };
+        for (const double scale : {1.0, 1.5}) {
+            const QByteArray at = scale == 1.0 ? QByteArray() : QByteArray(", fonts 1.5x");
+            const auto row = [&at](const char* name) -> QTestData& {
+                return QTest::newRow(QByteArray(name + at).constData());
+            };
+            row("filter bar") << std::function<QWidget*()>([this] { return new ui::FilterBar(m_state); })
+                              << -1 << scale;
+            row("settings, update page") << std::function<QWidget*()>(settings) << 0 << scale;
+            row("settings, sections page") << std::function<QWidget*()>(settings) << 1 << scale;
+            row("new version") << std::function<QWidget*()>(newVersion) << -1 << scale;
+            row("about") << std::function<QWidget*()>([] { return new ui::AboutDialog; }) << -1 << scale;
+        }
     }
     void captionsShowInFull()
     {
         QFETCH(std::function<QWidget*()>, make);
         QFETCH(int, page);
+        QFETCH(double, fontScale);
+
+        const QFont desktop = QApplication::font();
+        QFont larger = desktop;
+        larger.setPointSizeF(desktop.pointSizeF() * fontScale);
+        QApplication::setFont(larger);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
 
         std::unique_ptr<QWidget> window(make());
         if (auto* settings = qobject_cast<ui::SettingsDialog*>(window.get()); settings && page >= 0)
@@ -151,6 +169,30 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         const QStringList problems = cutCaptions(window.get());
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+
+    void fixedDialogsOfferOnlyTheCloseBox_data()
+    {
+        QTest::addColumn<std::function<QDialog*()>>("make");
+        QTest::newRow("settings") << std::function<QDialog*()>([this] {
+            return new ui::SettingsDialog(m_controls, m_state, m_dir.filePath(u"Kestrova.ini"_s),
+                                          m_connection.database());
+        });
+        QTest::newRow("new version") << std::function<QDialog*()>(
+            [] { return new ui::NewVersionDialog(settings::VersionNotice{}); });
+        QTest::newRow("about") << std::function<QDialog*()>([] { return new ui::AboutDialog; });
+    }
+    void fixedDialogsOfferOnlyTheCloseBox()
+    {
+        QFETCH(std::function<QDialog*()>, make);
+        std::unique_ptr<QDialog> dialog(make());
+        const Qt::WindowFlags flags = dialog->windowFlags();
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint)); // the hints below are the window's own
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
     }
 
     void filterBarFitsTheRibbon()

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -216,6 +217,26 @@ private slots:
         QCOMPARE(dialog->subsectionCombo()->count(), 151);
         dialog->addButton()->click();
         QCOMPARE(subscriptions(), QStringList{u"901/5150 Много подразделов • Подраздел 5150"_s});
+    }
+
+    void enterPressesTheFocusedButton()
+    {
+        const auto dialog = makeDialog();
+        dialog->pages()->setCurrentIndex(1);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QSignalSpy accepted(dialog.get(), &QDialog::accepted);
+
+        dialog->addButton()->setFocus();
+        QTest::keyClick(dialog->addButton(), Qt::Key_Return);
+        QCOMPARE(subscriptions().size(), 1); // "Добавить" added, the dialog stays open
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(accepted.size(), 0);
+
+        dialog->sectionCombo()->setFocus(); // elsewhere, Enter is the dialog's "ОК"
+        QTest::keyClick(dialog->sectionCombo(), Qt::Key_Return);
+        QCOMPARE(accepted.size(), 1);
+        QCOMPARE(subscriptions().size(), 1);
     }
 
     void addingSubscriptions()
