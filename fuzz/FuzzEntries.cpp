@@ -152,7 +152,7 @@ void fuzzFeedReader(const uint8_t* data, size_t size)
     check(document.wellFormed || document.items.isEmpty(), "a failed feed gives no items");
 
     settings::SavedFilter everything;
-    everything.zeroCost = true;
+    everything.acceptWithoutBudget = true;
     for (const harvest::RawFeedItem& raw : document.items) {
         check(harvest::cleanFeedText(raw.title).size() <= raw.title.size(),
               "cleaning never lengthens a text");
@@ -163,12 +163,12 @@ void fuzzFeedReader(const uint8_t* data, size_t size)
             continue; // the run skips such an item
         }
         check(raw.fault.isEmpty(), "an item with a fault is refused");
-        check(!harvest::trimBlanks(item.GUID).isEmpty(), "every item taken has a key", shown(item.GUID));
-        check(characterCount(item.GUID) <= 255, "a key fits the guid column");
-        check(item.DateCreate.isValid(), "every item taken has a date");
-        check(!item.Title.contains(u'"') && !item.Description.contains(u'"'),
+        check(!harvest::trimBlanks(item.guid).isEmpty(), "every item taken has a key", shown(item.guid));
+        check(characterCount(item.guid) <= 255, "a key fits the guid column");
+        check(item.dateCreate.isValid(), "every item taken has a date");
+        check(!item.title.contains(u'"') && !item.description.contains(u'"'),
               "double quotes become apostrophes");
-        static_cast<void>(harvest::AcceptItem(item, everything));
+        static_cast<void>(harvest::acceptItem(item, everything));
     }
 }
 
@@ -182,40 +182,40 @@ void fuzzBudgetFilter(const uint8_t* data, size_t size)
     filter.budgetBegin = input.takeInt32();
     filter.budgetEnd = input.takeInt32();
     const uint8_t flags = input.takeByte();
-    filter.zeroCost = (flags & 1) != 0;
+    filter.acceptWithoutBudget = (flags & 1) != 0;
     const QStringList lines = QString::fromUtf8(input.rest()).split(u'\n');
     const size_t currency = size_t(flags >> 1) % (kFilterCurrencies.size() + 1);
-    filter.cy = currency < kFilterCurrencies.size() ? kFilterCurrencies[currency] : lines.value(3);
+    filter.currency = currency < kFilterCurrencies.size() ? kFilterCurrencies[currency] : lines.value(3);
     filter.keywords = lines.value(2);
 
     const QString title = lines.value(0);
     harvest::FeedItem item;
-    item.Title = title;
-    item.Description = lines.value(1);
-    harvest::ExtractBudget(item);
+    item.title = title;
+    item.description = lines.value(1);
+    harvest::extractBudget(item);
     const qsizetype marker = title.indexOf(u"(Бюджет:"_s);
     if (marker < 0) {
-        check(item.Title == title && item.Budget == 0 && item.Cy.isEmpty(),
+        check(item.title == title && item.budget == 0 && item.currency.isEmpty(),
               "without the marker nothing changes");
     } else {
-        check(item.Title == title.left(marker), "the title is cut before the marker", shown(item.Title));
+        check(item.title == title.left(marker), "the title is cut before the marker", shown(item.title));
     }
-    check(item.Cy == harvest::trimBlanks(item.Cy), "the currency has no blanks around it", shown(item.Cy));
+    check(item.currency == harvest::trimBlanks(item.currency), "the currency has no blanks around it", shown(item.currency));
     harvest::FeedItem again = item;
-    harvest::ExtractBudget(again);
-    check(again.Title == item.Title && again.Budget == item.Budget && again.Cy == item.Cy,
+    harvest::extractBudget(again);
+    check(again.title == item.title && again.budget == item.budget && again.currency == item.currency,
           "a cut title has no budget left to take");
 
-    const bool accepted = harvest::AcceptItem(item, filter);
+    const bool accepted = harvest::acceptItem(item, filter);
     if (!harvest::trimBlanks(filter.keywords).isEmpty()) {
         settings::SavedFilter other = filter;
         other.budgetBegin = ~filter.budgetBegin;
         other.budgetEnd = ~filter.budgetEnd;
-        other.zeroCost = !filter.zeroCost;
-        other.cy = filter.cy == u"Евро"_s ? u"Руб"_s : u"Евро"_s;
-        check(harvest::AcceptItem(item, other) == accepted, "with keywords, the keywords alone decide");
-    } else if (item.Budget == 0) {
-        check(accepted == filter.zeroCost, "an item without a budget is taken when zero-cost items are");
+        other.acceptWithoutBudget = !filter.acceptWithoutBudget;
+        other.currency = filter.currency == u"Евро"_s ? u"Руб"_s : u"Евро"_s;
+        check(harvest::acceptItem(item, other) == accepted, "with keywords, the keywords alone decide");
+    } else if (item.budget == 0) {
+        check(accepted == filter.acceptWithoutBudget, "an item without a budget is taken when zero-cost items are");
     }
 }
 
@@ -227,7 +227,7 @@ void fuzzFeedDate(const uint8_t* data, size_t size)
     const QString text = QString::fromUtf8(bytesOf(data, size));
     QDateTime local;
     try {
-        local = harvest::ParseFeedDate(text);
+        local = harvest::parseFeedDate(text);
     } catch (const harvest::HarvestError&) {
         return;
     }
@@ -242,7 +242,7 @@ void fuzzFeedDate(const uint8_t* data, size_t size)
                                 .arg(utc.time().toString(u"HH:mm:ss"_s));
     QDateTime reread;
     try {
-        reread = harvest::ParseFeedDate(written);
+        reread = harvest::parseFeedDate(written);
     } catch (const harvest::HarvestError&) {
         check(false, "the moment read, written again, reads", shown(written));
     }
@@ -277,9 +277,9 @@ void fuzzSettingsFile(const uint8_t* data, size_t size)
     // What was saved reads back.
     checkSame(reloaded.filter.budgetBegin, loaded.filter.budgetBegin, "Filter/BudgetBegin");
     checkSame(reloaded.filter.budgetEnd, loaded.filter.budgetEnd, "Filter/BudgetEnd");
-    checkSame(reloaded.filter.cy, readBack(loaded.filter.cy), "Filter/Cy");
+    checkSame(reloaded.filter.currency, readBack(loaded.filter.currency), "Filter/Cy");
     checkSame(reloaded.filter.keywords, readBack(loaded.filter.keywords), "Filter/Keywords");
-    checkSame(reloaded.filter.zeroCost, loaded.filter.zeroCost, "Filter/ZeroCost");
+    checkSame(reloaded.filter.acceptWithoutBudget, loaded.filter.acceptWithoutBudget, "Filter/ZeroCost");
     checkSame(reloaded.notice.number, readBack(loaded.notice.number), "NewVersion/Version");
     checkSame(reloaded.notice.text, settings::fromOneLine(readBack(settings::toOneLine(loaded.notice.text))),
               "NewVersion/Text");
@@ -311,7 +311,7 @@ void fuzzSplitList(const uint8_t* data, size_t size)
     const QString all = QString::fromUtf8(input.rest());
     const QString separator = all.left(separatorLength);
     const QString text = all.mid(separator.size());
-    const QStringList parts = harvest::SplitList(separator, text);
+    const QStringList parts = harvest::splitList(separator, text);
 
     // A part before each separator, and the rest when it isn't blank.
     qsizetype separators = 0;

@@ -26,13 +26,13 @@ using FuzzBody = void (*)(const uint8_t* data, size_t size);
 
 /// readFeed on the bytes as a response body, then makeFeedItem on every item.
 void fuzzFeedReader(const uint8_t* data, size_t size);
-/// ExtractBudget on a title and AcceptItem with a filter, both made from the bytes.
+/// extractBudget on a title and acceptItem with a filter, both made from the bytes.
 void fuzzBudgetFilter(const uint8_t* data, size_t size);
-/// ParseFeedDate on the bytes as UTF-8 text.
+/// parseFeedDate on the bytes as UTF-8 text.
 void fuzzFeedDate(const uint8_t* data, size_t size);
 /// The bytes as a settings file: every load, every save, and a reload of what was saved.
 void fuzzSettingsFile(const uint8_t* data, size_t size);
-/// SplitList with a separator and a text made from the bytes.
+/// splitList with a separator and a text made from the bytes.
 void fuzzSplitList(const uint8_t* data, size_t size);
 /// readVersionAnswer on the bytes as the version server's answer.
 void fuzzVersionAnswer(const uint8_t* data, size_t size);

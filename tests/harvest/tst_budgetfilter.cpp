@@ -60,11 +60,11 @@ private slots:
         QFETCH(QString, cy);
 
         harvest::FeedItem item;
-        item.Title = title;
-        harvest::ExtractBudget(item);
-        QCOMPARE(item.Title, cutTitle);
-        QCOMPARE(item.Budget, budget);
-        QCOMPARE(item.Cy, cy);
+        item.title = title;
+        harvest::extractBudget(item);
+        QCOMPARE(item.title, cutTitle);
+        QCOMPARE(item.budget, budget);
+        QCOMPARE(item.currency, cy);
     }
 
     void acceptItem_data()
@@ -156,17 +156,17 @@ private slots:
         QFETCH(bool, accepted);
 
         harvest::FeedItem item;
-        item.Budget = budget;
-        item.Cy = cy;
-        item.Title = text.section(u'|', 0, 0);
-        item.Description = text.section(u'|', 1);
+        item.budget = budget;
+        item.currency = cy;
+        item.title = text.section(u'|', 0, 0);
+        item.description = text.section(u'|', 1);
         settings::SavedFilter filter;
         filter.budgetBegin = begin;
         filter.budgetEnd = end;
-        filter.cy = filterCy;
+        filter.currency = filterCy;
         filter.keywords = keywords;
-        filter.zeroCost = zeroCost;
-        QCOMPARE(harvest::AcceptItem(item, filter), accepted);
+        filter.acceptWithoutBudget = zeroCost;
+        QCOMPARE(harvest::acceptItem(item, filter), accepted);
     }
 };
 

@@ -92,10 +92,10 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, local);
         if (local.isEmpty()) {
-            QVERIFY_THROWS_EXCEPTION(harvest::HarvestError, harvest::ParseFeedDate(text));
+            QVERIFY_THROWS_EXCEPTION(harvest::HarvestError, harvest::parseFeedDate(text));
             return;
         }
-        const QDateTime time = harvest::ParseFeedDate(text);
+        const QDateTime time = harvest::parseFeedDate(text);
         QCOMPARE(time.timeSpec(), Qt::LocalTime);
         QCOMPARE(time.toString(u"yyyy-MM-dd HH:mm:ss"_s), local);
     }
@@ -305,14 +305,14 @@ private slots:
         raw.pubDate = u"Wed, 11 Dec 2019 16:40:00 GMT"_s;
 
         const harvest::FeedItem item = harvest::makeFeedItem(raw);
-        QCOMPARE(item.Title, u"Сайт 'под ключ' <срочно> "_s);
-        QCOMPARE(item.Budget, 1000);
-        QCOMPARE(item.Cy, u"руб."_s);
-        QCOMPARE(item.Description, u"Нужен 'сайт'"_s);
-        QCOMPARE(item.Link, raw.link); // link and guid are not cleaned
-        QCOMPARE(item.GUID, raw.guid);
-        QCOMPARE(item.CategoryLine, u"Дизайн / Логотипы;Программирование"_s);
-        QCOMPARE(item.DateCreate.toString(u"yyyy-MM-dd HH:mm:ss"_s), u"2019-12-11 19:40:00"_s);
+        QCOMPARE(item.title, u"Сайт 'под ключ' <срочно> "_s);
+        QCOMPARE(item.budget, 1000);
+        QCOMPARE(item.currency, u"руб."_s);
+        QCOMPARE(item.description, u"Нужен 'сайт'"_s);
+        QCOMPARE(item.link, raw.link); // link and guid are not cleaned
+        QCOMPARE(item.guid, raw.guid);
+        QCOMPARE(item.categoryLine, u"Дизайн / Логотипы;Программирование"_s);
+        QCOMPARE(item.dateCreate.toString(u"yyyy-MM-dd HH:mm:ss"_s), u"2019-12-11 19:40:00"_s);
 
         raw.pubDate = u"вчера"_s;
         QVERIFY_THROWS_EXCEPTION(harvest::HarvestError, harvest::makeFeedItem(raw));

@@ -193,7 +193,7 @@ private slots:
         everything.budgetBegin = 0;
         everything.budgetEnd = 0;
         everything.keywords.clear();
-        everything.zeroCost = true;
+        everything.acceptWithoutBudget = true;
         m_state.setSavedFilter(everything);
         settings::VersionNotice notice;
         notice.lastCheck = QDate::currentDate(); // checked today: the version server isn't asked

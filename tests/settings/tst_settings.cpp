@@ -278,7 +278,7 @@ private slots:
         writeFile(m_path, "[Filter]\nZeroCost=2\n[WindowPos]\nWidth=0x500\nHeight=abc\n"
                           "[NewVersion]\nText=first\\rsecond\nLastUpdate=15.11.2026\n");
         const IniFile ini(m_path);
-        QCOMPARE(loadSavedFilter(ini).zeroCost, true);
+        QCOMPARE(loadSavedFilter(ini).acceptWithoutBudget, true);
         const WindowPlacement placement = loadWindowPlacement(ini, QPoint());
         QCOMPARE(placement.width, 1280);
         QCOMPARE(placement.height, 680);
@@ -287,10 +287,10 @@ private slots:
         QCOMPARE(notice.lastCheck, QDate(2026, 11, 15));
 
         writeFile(m_path, "[Filter]\nZeroCost=abc\n[NewVersion]\nLastUpdate=2026-11-15\n");
-        QCOMPARE(loadSavedFilter(ini).zeroCost, true);
+        QCOMPARE(loadSavedFilter(ini).acceptWithoutBudget, true);
         QCOMPARE(loadVersionNotice(ini).lastCheck, QDate(2012, 10, 1));
         writeFile(m_path, "[Filter]\nZeroCost=0\n");
-        QCOMPARE(loadSavedFilter(ini).zeroCost, false);
+        QCOMPARE(loadSavedFilter(ini).acceptWithoutBudget, false);
     }
 
     void maximizedWindowSkipsItsBounds()

@@ -120,7 +120,7 @@ private slots:
         fill(db(), 300, 40);
         const qint64 before = QFileInfo(db()).size();
 
-        store::CompactJetDatabase(u"db.mdb"_s, QString(), QString());
+        store::compactDatabase(u"db.mdb"_s, QString(), QString());
 
         QVERIFY(QFileInfo(db()).size() < before);
         QCOMPARE(guids(db()), expectedGuids(40));
@@ -137,7 +137,7 @@ private slots:
         stale.write("an older copy");
         stale.close();
 
-        store::CompactJetDatabase(db(), m_dir.filePath(u"copy.mdb"_s), u"secret"_s);
+        store::compactDatabase(db(), m_dir.filePath(u"copy.mdb"_s), u"secret"_s);
 
         QCOMPARE(inode(db()), source);
         QCOMPARE(guids(m_dir.filePath(u"copy.mdb"_s)), expectedGuids(50));
@@ -164,7 +164,7 @@ private slots:
         };
         const QStringList before = entries();
 
-        store::CompactJetDatabase(u"db.mdb"_s, QString(), QString());
+        store::compactDatabase(u"db.mdb"_s, QString(), QString());
         store::Connection connection;
         QVERIFY_THROWS_EXCEPTION(store::StoreError, connection.openFile(db()));
 
@@ -178,7 +178,7 @@ private slots:
         fill(real, 20, 10);
         QVERIFY(QFile::link(real, db()));
 
-        store::CompactJetDatabase(u"db.mdb"_s, QString(), QString());
+        store::compactDatabase(u"db.mdb"_s, QString(), QString());
 
         QVERIFY(QFileInfo(db()).isSymLink());
         QCOMPARE(guids(real), expectedGuids(10));
@@ -228,7 +228,7 @@ private slots:
             connection.openFile(db());
         const ino_t before = inode(real);
 
-        store::CompactJetDatabase(u"db.mdb"_s, QString(), QString());
+        store::compactDatabase(u"db.mdb"_s, QString(), QString());
         ::close(runningLock);
 
         QCOMPARE(inode(real) != before, !inUse);
@@ -300,7 +300,7 @@ private slots:
         const QByteArray bytes = original.readAll();
         const ino_t before = inode(db());
 
-        store::CompactJetDatabase(compactedAs, QString(), QString());
+        store::compactDatabase(compactedAs, QString(), QString());
 
         QCOMPARE(inode(db()), before);
         QFile after(db());
@@ -314,7 +314,7 @@ private slots:
             QVERIFY(process.waitForFinished(10000));
             QCOMPARE(process.exitCode(), 0);
             // With the first instance gone the next start compacts as usual.
-            store::CompactJetDatabase(compactedAs, QString(), QString());
+            store::compactDatabase(compactedAs, QString(), QString());
             QVERIFY(inode(db()) != before);
             QCOMPARE(guids(db()), expectedGuids(30));
         }

@@ -106,9 +106,9 @@ SettingsGeneration settingsOf(int generation)
     SettingsGeneration values;
     values.filter.budgetBegin = generation;
     values.filter.budgetEnd = generation * 2;
-    values.filter.cy = generation % 2 ? u"Евро"_s : u"Руб"_s;
+    values.filter.currency = generation % 2 ? u"Евро"_s : u"Руб"_s;
     values.filter.keywords = u"слово%1;"_s.arg(generation).repeated(150);
-    values.filter.zeroCost = generation % 3 == 0;
+    values.filter.acceptWithoutBudget = generation % 3 == 0;
     values.lastCheck = QDate(2020, 1, 1).addDays(generation);
     values.placement = {false, generation, -generation, 800 + generation, 600 + generation, 300 + generation};
     return values;
@@ -165,7 +165,7 @@ private slots:
             settings::IniFile ini(dir.filePath(u"Kestrova.ini"_s));
             settings::write(ini, settings::keys::kExchangeHost, server.host());
             settings::write(ini, settings::keys::kCaFile, HttpsTestServer::caFile());
-            settings::write(ini, settings::keys::kLastUpdate, QDate::currentDate()); // no version check
+            settings::write(ini, settings::keys::kLastVersionCheck, QDate::currentDate()); // no version check
             store::Connection connection;
             connection.openFile(database);
             QSqlQuery insert = store::prepare(connection.database(), store::sql::kInsertSubscription);
