@@ -104,7 +104,10 @@ QByteArray encode(const QString& text, Encoding encoding)
     case Encoding::Windows1251: {
         QStringEncoder windows(kWindowsEncoding);
         QByteArray bytes = windows(text);
-        if (!windows.hasError())
+        // Without a mark the code page is told from UTF-8 only by bytes that aren't valid UTF-8;
+        // once a write has replaced the last of them, the rest would read as other text.
+        Encoding readAs = Encoding::Windows1251;
+        if (!windows.hasError() && decode(bytes, readAs) == text)
             return bytes;
         // A character the code page lacks ("✓") would be lost. UTF-16 holds it and everything the
         // file held, and the Windows service reads it as well; UTF-8 it would read as the code page.
@@ -169,7 +172,10 @@ void save(const QString& path, const Document& doc)
 {
     const QByteArray bytes = encode(doc.lines.join(doc.lineEnd) + doc.lineEnd, doc.encoding);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // The buffered bytes are written by the flush; commit() would replace the file with a cut
+    // copy when that write fails (a full disk), so it is checked first.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit())
         throw writeError(path);
     ++replacements;
 }

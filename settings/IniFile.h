@@ -26,8 +26,9 @@ namespace kestrova::settings {
 ///   throws that error;
 /// - the file is UTF-8; an existing file keeps its encoding: UTF-16 or UTF-8 with their byte-order
 ///   mark, and, without a mark, windows-1251 when it is not valid UTF-8 (a file copied from
-///   Windows). A value that windows-1251 can't hold turns such a file into UTF-16LE with a mark,
-///   which holds every character and which the Windows service reads as well.
+///   Windows). A value that windows-1251 can't hold, or a write after which the file's bytes would
+///   be valid UTF-8 and read as other text, turns such a file into UTF-16LE with a mark, which
+///   holds every character and which the Windows service reads as well.
 /// Every load and replacement is serialised by one process-wide lock, so any thread may use its
 /// own IniFile. To read many keys, read() the file once and ask the snapshot; to write many, put
 /// them in one Changes and write() them in one replacement, all or none.

@@ -108,6 +108,18 @@ private slots:
             << 100 << u"euro"_s << text << 101 << 0 << u"Руб"_s << QString() << false << false;
         QTest::newRow("largest amounts don't overflow")
             << 2147483647 << u"Euro"_s << text << 2147483647 << 0 << u"Евро"_s << QString() << false << true;
+        // Exactly on both bounds, in another currency than the filter's: a wrong factor on
+        // either side, too large or too small, puts the item out of range.
+        QTest::newRow("USD filter, roubles on the bound")
+            << 120 << rub << text << 4 << 4 << usd << QString() << false << true;
+        QTest::newRow("Евро filter, dollars on the bound")
+            << 4 << u"$"_s << text << 3 << 3 << u"Евро"_s << QString() << false << true;
+        QTest::newRow("Руб filter, euro on the bound")
+            << 4 << u"Euro"_s << text << 160 << 160 << u"Руб"_s << QString() << false << true;
+        QTest::newRow("FM filter, euro on the bound")
+            << 3 << u"Euro"_s << text << 4 << 4 << u"FM"_s << QString() << false << true;
+        QTest::newRow("Руб filter, FM item on the bound")
+            << 3 << u"FM"_s << text << 90 << 90 << u"Руб"_s << QString() << false << true;
         QTest::newRow("no budget taken")
             << 0 << QString() << text << 100 << 0 << usd << QString() << true << true;
         QTest::newRow("no budget refused")

@@ -63,6 +63,19 @@ private slots:
             << u"Wed, 11 Dec 2019 16:40:00 +0300"_s << u"2019-12-11 19:40:00"_s;
         QTest::newRow("no zone") << u"Wed, 11 Dec 2019 16:40:00"_s << u"2019-12-11 19:40:00"_s;
         QTest::newRow("every month") << u"Mon, 05 May 2025 00:00:00 GMT"_s << u"2025-05-05 03:00:00"_s;
+        // Each month by its name: a wrong number for one of them would pass every other row.
+        QTest::newRow("January") << u"Wed, 15 Jan 2025 10:20:30 GMT"_s << u"2025-01-15 13:20:30"_s;
+        QTest::newRow("February") << u"Sat, 15 Feb 2025 10:20:30 GMT"_s << u"2025-02-15 13:20:30"_s;
+        QTest::newRow("March") << u"Sat, 15 Mar 2025 10:20:30 GMT"_s << u"2025-03-15 13:20:30"_s;
+        QTest::newRow("April") << u"Tue, 15 Apr 2025 10:20:30 GMT"_s << u"2025-04-15 13:20:30"_s;
+        QTest::newRow("May") << u"Thu, 15 May 2025 10:20:30 GMT"_s << u"2025-05-15 13:20:30"_s;
+        QTest::newRow("June") << u"Sun, 15 Jun 2025 10:20:30 GMT"_s << u"2025-06-15 13:20:30"_s;
+        QTest::newRow("July") << u"Tue, 15 Jul 2025 10:20:30 GMT"_s << u"2025-07-15 13:20:30"_s;
+        QTest::newRow("August") << u"Fri, 15 Aug 2025 10:20:30 GMT"_s << u"2025-08-15 13:20:30"_s;
+        QTest::newRow("September") << u"Mon, 15 Sep 2025 10:20:30 GMT"_s << u"2025-09-15 13:20:30"_s;
+        QTest::newRow("October") << u"Wed, 15 Oct 2025 10:20:30 GMT"_s << u"2025-10-15 13:20:30"_s;
+        QTest::newRow("November") << u"Sat, 15 Nov 2025 10:20:30 GMT"_s << u"2025-11-15 13:20:30"_s;
+        QTest::newRow("December") << u"Mon, 15 Dec 2025 10:20:30 GMT"_s << u"2025-12-15 13:20:30"_s;
         QTest::newRow("no seconds") << u"Wed, 11 Dec 2019 16:40"_s << u"2019-12-11 19:40:00"_s;
         QTest::newRow("no seconds, zone cut in") << u"Wed, 11 Dec 2019 16:40 GMT"_s << QString();
         QTest::newRow("two-digit year") << u"Wed, 11 Dec 19 16:40:00 GMT"_s << QString();

@@ -330,6 +330,48 @@ private slots:
         QCOMPARE(linkCount(), 2); // the pair of p'1 isn't linked twice
     }
 
+    void itemChangedInOneColumnIsRewritten_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // in the item's XML, the one piece that changes
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<int>("column"); // of kAllProjects
+        QTest::addColumn<QString>("stored");
+
+        QTest::newRow("only the budget") << QByteArray("30 $") << QByteArray("40 $") << 5 << u"40"_s;
+        QTest::newRow("only the currency") << QByteArray("30 $") << QByteArray("30 Euro") << 6 << u"Euro"_s;
+        QTest::newRow("only the link") << QByteArray("/p/one</link>") << QByteArray("/p/one?moved</link>")
+                                       << 2 << u"https://freelance.example/p/one?moved"_s;
+        QTest::newRow("only the title") << QByteArray("Сайт (") << QByteArray("Сайт! (") << 1 << u"Сайт! "_s;
+        QTest::newRow("only the description")
+            << QByteArray("Описание") << QByteArray("Описание.") << 3 << u"Описание."_s;
+        QTest::newRow("only the date")
+            << QByteArray("16:40:00") << QByteArray("16:41:00") << 4 << u"2019-12-11 19:41:00"_s;
+    }
+
+    void itemChangedInOneColumnIsRewritten()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(int, column);
+        QFETCH(QString, stored);
+        addSubscription(1, 1);
+        Item item{"one"};
+        item.title = "Сайт (Бюджет: 30 $)";
+        const QByteArray first = item.xml();
+        QCOMPARE(first.count(before), 1);
+        serveFeed(1, 1, rss(first));
+        QCOMPARE(run().inserted, 1);
+        QStringList expected = projects().value(0);
+        QVERIFY(expected.value(column) != stored);
+
+        serveFeed(1, 1, rss(QByteArray(first).replace(before, after)));
+        const harvest::RunSummary summary = run();
+        QCOMPARE(summary.updated, 1);
+        QCOMPARE(summary.unchanged, 0);
+        expected[column] = stored;
+        QCOMPARE(projects(), QList<QStringList>{expected});
+    }
+
     void storedFields()
     {
         addSubscription(1, 2);

@@ -2,6 +2,7 @@
 #include "settings/Settings.h"
 #include "settings/SettingsError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -60,6 +63,37 @@ int bindSocket(const QString& path)
     }
     return fd;
 }
+
+/// Limits the size of every file this process writes (RLIMIT_FSIZE, binding on root too) for as
+/// long as it lives: a write beyond the limit fails with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &m_previousAction);
+        ::getrlimit(RLIMIT_FSIZE, &m_previousLimit);
+        rlimit limit = m_previousLimit;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previousLimit);
+        ::sigaction(SIGXFSZ, &m_previousAction, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool isSet() const { return m_set; }
+
+private:
+    struct sigaction m_previousAction = {};
+    rlimit m_previousLimit = {};
+    bool m_set = false;
+};
 
 enum class Load
 {
@@ -377,6 +411,19 @@ private slots:
         QCOMPARE(ini.readString(u"Filter"_s, u"Keywords"_s, QString()), u"✓ сайт"_s);
     }
 
+    void windows1251FileReadsTheSameAfterAWrite()
+    {
+        // "Р№" in windows-1251 is valid UTF-8 (for "й"); "Руб" is not, and only it told the file's
+        // encoding. Written back in the code page without it, the file would read as UTF-8.
+        writeFile(m_path, encoded(u"[Exchange]\r\nName=Р№\r\n[Filter]\r\nCy=Руб\r\n"_s, "windows-1251"));
+        IniFile ini(m_path);
+        QCOMPARE(ini.readString(u"Exchange"_s, u"Name"_s, QString()), u"Р№"_s);
+        ini.writeString(u"Filter"_s, u"Cy"_s, u"USD"_s);
+        QCOMPARE(readFile(m_path),
+                 encoded(u"[Exchange]\r\nName=Р№\r\n[Filter]\r\nCy=USD\r\n"_s, "UTF-16LE", "\xFF\xFE"));
+        QCOMPARE(ini.readString(u"Exchange"_s, u"Name"_s, QString()), u"Р№"_s);
+    }
+
     void unreadableFileIsNeverReplaced_data()
     {
         QTest::addColumn<bool>("socket");
@@ -415,6 +462,36 @@ private slots:
             QVERIFY(QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
             QCOMPARE(readFile(m_path), QByteArray("[AutoUpdate]\nPeriod=10\n"));
         }
+    }
+
+    void interruptedWriteLeavesTheOldFileWhole()
+    {
+        // A write cut short part way (here by the file size limit) leaves the old file whole and
+        // no partial copy beside it: the file is replaced, never rewritten in place. A rewrite in
+        // place would leave a cut file, and a reader of the old file would see the new text.
+        writeFile(m_path, "; заметки\n[Filter]\nCy=Руб\nKeywords=php\n");
+        const QByteArray old = readFile(m_path);
+        IniFile ini(m_path);
+        const auto folderFiles = [this] {
+            return QDir(m_dir.path()).entryList({u"Kestrova.ini*"_s}, QDir::Files | QDir::Hidden);
+        };
+        const QString longValue(2000, u'к'); // 4000 bytes, within the 2047 characters read
+        {
+            const FileSizeLimit limit(rlim_t(old.size()) + 100);
+            QVERIFY(limit.isSet());
+            QVERIFY_THROWS_EXCEPTION(SettingsError, ini.writeString(u"Filter"_s, u"Keywords"_s, longValue));
+        }
+        QCOMPARE(readFile(m_path), old);
+        QCOMPARE(folderFiles(), QStringList{u"Kestrova.ini"_s});
+
+        QFile reader(m_path);
+        QVERIFY(reader.open(QIODevice::ReadOnly));
+        const ino_t inode = inodeOf(m_path);
+        ini.writeString(u"Filter"_s, u"Keywords"_s, longValue);
+        QVERIFY(inodeOf(m_path) != inode);
+        QCOMPARE(reader.readAll(), old);
+        QCOMPARE(ini.readString(u"Filter"_s, u"Keywords"_s, QString()), longValue);
+        QCOMPARE(folderFiles(), QStringList{u"Kestrova.ini"_s});
     }
 
     void eachSaveReplacesTheFileOnce_data()

@@ -263,6 +263,8 @@ private slots:
         QTest::newRow("open through a link in another process") << u"process"_s << elsewhere << real;
         QTest::newRow("open through a link beside it") << u"connection"_s << beside << real;
         QTest::newRow("compacted through a link") << u"connection"_s << real << elsewhere;
+        QTest::newRow("open through the target in another process, compacted through a link")
+            << u"process"_s << real << elsewhere;
         QTest::newRow("open and compacted through two links") << u"process"_s << beside << elsewhere;
     }
 

@@ -1,0 +1,8 @@
+// libFuzzer target: the list splitter (fuzz/FuzzEntries.h).
+
+#include "fuzz/FuzzerMain.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return kestrova::fuzz::runFuzzBody(kestrova::fuzz::fuzzSplitList, data, size);
+}
