@@ -114,16 +114,12 @@ void saveAll(settings::IniFile& ini, const LoadedSettings& values)
     settings::saveVersionNotice(ini, values.notice, values.notice.lastCheck);
 }
 
-/// What a key written with `value` reads as. The private-profile rules make a string come back
-/// changed when it has what they remove: blanks around it, a pair of outer quotes, more than 2047
-/// characters (so "\"a\"" is saved as it is and reads as "a").
+/// What a key written with `value` reads as: the value itself, its line breaks made blanks (the
+/// file holds one line per key) and cut at 2047 characters. Blanks around it and outer quotes
+/// survive: the writer puts such a value in quotes.
 QString readBack(QString value)
 {
     value.replace(u'\r', u' ').replace(u'\n', u' ');
-    value = value.trimmed();
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-        value.back() == value.front())
-        value = value.mid(1, value.size() - 2);
     return value.left(2047);
 }
 
@@ -200,7 +196,8 @@ void fuzzBudgetFilter(const uint8_t* data, size_t size)
     } else {
         check(item.title == title.left(marker), "the title is cut before the marker", shown(item.title));
     }
-    check(item.currency == harvest::trimBlanks(item.currency), "the currency has no blanks around it", shown(item.currency));
+    check(item.currency == harvest::trimBlanks(item.currency), "the currency has no blanks around it",
+          shown(item.currency));
     harvest::FeedItem again = item;
     harvest::extractBudget(again);
     check(again.title == item.title && again.budget == item.budget && again.currency == item.currency,
@@ -215,7 +212,8 @@ void fuzzBudgetFilter(const uint8_t* data, size_t size)
         other.currency = filter.currency == u"Евро"_s ? u"Руб"_s : u"Евро"_s;
         check(harvest::acceptItem(item, other) == accepted, "with keywords, the keywords alone decide");
     } else if (item.budget == 0) {
-        check(accepted == filter.acceptWithoutBudget, "an item without a budget is taken when zero-cost items are");
+        check(accepted == filter.acceptWithoutBudget,
+              "an item without a budget is taken when zero-cost items are");
     }
 }
 

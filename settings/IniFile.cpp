@@ -180,6 +180,17 @@ void save(const QString& path, const Document& doc)
     ++replacements;
 }
 
+/// A value as reading gives it back: blanks around it dropped, then one pair of matching outer
+/// quotes (single or double) removed.
+QString readValue(QStringView stored)
+{
+    QStringView value = stored.trimmed();
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
+        value = value.sliced(1, value.size() - 2);
+    return value.toString();
+}
+
 /// Section and key names match without regard to case or blanks around them.
 bool sameName(QStringView a, QStringView b)
 {
@@ -285,11 +296,7 @@ std::optional<QString> IniFile::Snapshot::value(const QString& section, const QS
         return std::nullopt;
 
     const QString& line = m_lines[*at];
-    QString value = line.mid(line.indexOf(u'=') + 1).trimmed();
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-        value.back() == value.front())
-        value = value.mid(1, value.size() - 2);
-    return value.left(kMaxValueLength);
+    return readValue(QStringView(line).sliced(line.indexOf(u'=') + 1)).left(kMaxValueLength);
 }
 
 QString IniFile::Snapshot::readString(const QString& section, const QString& key,
@@ -323,6 +330,10 @@ void IniFile::Changes::setString(const QString& section, const QString& key, con
     // A line break would end the value and start a line of its own in the file.
     QString oneLine = value;
     oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
+    // Reading drops blanks around a value and one pair of outer quotes: a value that has them of
+    // its own (keywords typed as "1С"; "сайт") is put in quotes, so it reads back as written.
+    if (readValue(oneLine) != oneLine)
+        oneLine = u'"' + oneLine + u'"';
     m_changes.append({section, key, oneLine});
 }
 

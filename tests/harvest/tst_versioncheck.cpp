@@ -131,7 +131,7 @@ private slots:
         }
         QCOMPARE(state.number, version);
         QCOMPARE(m_stored.first().number, version);
-        QCOMPARE(file.number, version.trimmed()); // the file gives values back without blanks around them
+        QCOMPARE(file.number, version); // as the server wrote it, blanks around it included
         QCOMPARE(file.lastCheck, kPrevious);      // "LastUpdate" keeps the previous check's day
     }
 

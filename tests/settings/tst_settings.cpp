@@ -353,6 +353,29 @@ private slots:
                  (VersionNotice{u"1.4"_s, u"one\r\ntwo\r\nthree"_s, u"http://x/y"_s, QDate(2012, 10, 1)}));
     }
 
+    void textsReadBackAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("line"); // as the file holds it
+
+        QTest::newRow("plain") << u"php; сайт"_s << QByteArray("Keywords=php; сайт");
+        QTest::newRow("words in quotes")
+            << u"\"1С\"; \"сайт\""_s << QByteArray("Keywords=\"\"1С\"; \"сайт\"\"");
+        QTest::newRow("single quotes") << u"'x'"_s << QByteArray("Keywords=\"'x'\"");
+        QTest::newRow("blanks around") << u" php "_s << QByteArray("Keywords=\" php \"");
+        QTest::newRow("one quote stays as it is") << u"1С\""_s << QByteArray("Keywords=1С\"");
+    }
+
+    void textsReadBackAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, line);
+        IniFile ini(m_path);
+        ini.writeString(u"Filter"_s, u"Keywords"_s, typed);
+        QVERIFY2(readFile(m_path).contains(QByteArray(line + '\n')), readFile(m_path).constData());
+        QCOMPARE(ini.readString(u"Filter"_s, u"Keywords"_s, QString()), typed);
+    }
+
     void lineBreaksCannotAddLines()
     {
         IniFile ini(m_path);
