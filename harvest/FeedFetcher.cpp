@@ -194,7 +194,9 @@ FetchResult FeedFetcher::take(PendingFetch& pending, const std::function<void()>
         return result;
     }
     if ((status == 429 || status == 503) && reply->hasRawHeader(kRetryAfter))
-        result.retryAfter = retryMoment(reply->rawHeader(kRetryAfter), QDateTime::currentDateTimeUtc());
+        result.retryAfter =
+            retryMoment(reply->rawHeader(kRetryAfter),
+                        QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), QTimeZone::utc()));
     if (status != 0 && (status < 200 || status > 299))
         fail(FailureKind::HttpStatus, u"Ответ сервера: HTTP %1"_s.arg(status));
     else if (reply->error() != QNetworkReply::NoError)

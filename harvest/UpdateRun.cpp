@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QRunnable>
 #include <QThreadPool>
+#include <QTimeZone>
 #include <QUrl>
 
 #include <future>
@@ -349,7 +350,9 @@ void harvest(const RunConfig& config, const settings::NetworkSettings& network, 
             work.report.error = fetched.error;
             work.report.errorKind = fetched.errorKind;
             if (fetched.retryAfter.isValid()) {
-                const QDateTime now = QDateTime::currentDateTimeUtc();
+                // Whole seconds, as the health keeps it.
+                const QDateTime now =
+                    QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), QTimeZone::utc());
                 if (fetched.retryAfter > now)
                     work.report.waitUntil = std::min(fetched.retryAfter, now.addSecs(kLongestWaitSeconds));
             }
