@@ -168,8 +168,9 @@ void addUp(RunSummary& summary, const FeedReport& report)
     summary.unchanged += report.unchanged;
 }
 
-/// The feed's items into the database, in one transaction; false when a stop request cut it
-/// short. A database error keeps what was written before it and ends the run (rethrown).
+/// The feed's items into the database, in a transaction that the caller commits; false when a
+/// stop request cut it short. A database error keeps what was written before it and ends the run
+/// (rethrown).
 bool storeFeed(const ParsedFeed& feed, ProjectWriter& writer, SharedState& state,
                const std::atomic_bool& stop, FeedReport& report, RunSummary& summary)
 {
@@ -177,7 +178,6 @@ bool storeFeed(const ParsedFeed& feed, ProjectWriter& writer, SharedState& state
         for (const std::optional<FeedItem>& item : feed.items) {
             if (stop) {
                 summary.stopped = true;
-                writer.commit();
                 return false;
             }
             ++report.items;
@@ -203,7 +203,6 @@ bool storeFeed(const ParsedFeed& feed, ProjectWriter& writer, SharedState& state
             }
             writer.linkCategories(stored, item->categoryLine);
         }
-        writer.commit();
     } catch (const store::StoreError&) {
         writer.commitAfterError();
         throw;
@@ -282,10 +281,19 @@ void harvest(const RunConfig& config, const settings::NetworkSettings& network, 
             } else {
                 report.fetched = true;
                 ++summary.feedsRead;
-                // A feed cut short keeps no validators: all of it is asked for next time.
-                const bool complete = storeFeed(*feed, writer, state, stop, report, summary);
-                store::recordFeedRead(db, report.cat, report.subcat, now, complete ? work.etag : QByteArray(),
-                                      complete ? work.lastModified : QByteArray(), fingerprint);
+                // The items and the feed's health in one transaction. A feed cut short keeps no
+                // validators: all of it is asked for next time.
+                try {
+                    const bool complete = storeFeed(*feed, writer, state, stop, report, summary);
+                    writer.begin();
+                    store::recordFeedRead(db, report.cat, report.subcat, now,
+                                          complete ? work.etag : QByteArray(),
+                                          complete ? work.lastModified : QByteArray(), fingerprint);
+                    writer.commit();
+                } catch (const store::StoreError&) {
+                    writer.commitAfterError(); // what was written before the error stays
+                    throw;
+                }
             }
         } catch (const store::StoreError& error) {
             report.error = error.message();
