@@ -30,6 +30,9 @@ Program::Program(ui::StartupOptions options)
     m_newVersion = std::make_unique<ui::NewVersionDialog>(main->sharedState().versionNotice(), main);
     QObject::connect(main->updateThread(), &harvest::UpdateThread::versionNoticeStored, m_newVersion.get(),
                      &ui::NewVersionDialog::showNotice);
+    // The subscriptions' grid shows how each feed fared in the last run.
+    QObject::connect(main->updateThread(), &harvest::UpdateThread::runFinished, settings,
+                     &ui::SettingsDialog::refreshSubscriptions);
 
     main->setDialogs(settings, m_about.get(), m_newVersion.get());
 }

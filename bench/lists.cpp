@@ -2,9 +2,10 @@
 //
 // Fills a database made from data/db.sql with projects (half of them recent), then prints the
 // time and the memory to open both lists, to move through them, to refresh them after a run,
-// and the time of a whole start-up of the main window, compaction included.
+// and the time of a whole start-up of the main window: with nothing to reclaim (compaction
+// skipped; the best of several starts) and with a sixth of the projects removed (compaction runs).
 //
-//   build/bench/lists [PROJECTS]
+//   build/bench/lists [--projects N] (or build/bench/lists N)
 
 #include "harvest/UpdateThread.h"
 #include "store/Compaction.h"
@@ -18,6 +19,7 @@
 #include "ui/widgets/GridView.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -94,7 +96,7 @@ template <typename Body> double milliseconds(Body&& body)
 
 void print(const QString& what, double ms, double mib = -1)
 {
-    out << qSetFieldWidth(52) << Qt::left << what << qSetFieldWidth(0) << QString::number(ms, 'f', 1)
+    out << qSetFieldWidth(56) << Qt::left << what << qSetFieldWidth(0) << QString::number(ms, 'f', 1)
         << " ms";
     if (mib >= 0)
         out << ", " << QString::number(mib, 'f', 1) << " MiB";
@@ -108,7 +110,18 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int projects = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    QCommandLineParser parser;
+    const QCommandLineOption projectsOption(QStringLiteral("projects"), QStringLiteral("projects stored"),
+                                            QStringLiteral("N"), QStringLiteral("100000"));
+    parser.addOption(projectsOption);
+    parser.addPositionalArgument(QStringLiteral("N"), QStringLiteral("projects stored, as --projects"));
+    parser.addHelpOption();
+    parser.process(app);
+    const QString count = parser.positionalArguments().isEmpty() ? parser.value(projectsOption)
+                                                                 : parser.positionalArguments()[0];
+    const int projects = count.toInt();
+    if (projects <= 0)
+        parser.showHelp(2);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("db.mdb"));
@@ -138,7 +151,7 @@ int main(int argc, char** argv)
 
     const QDir current = QDir::current();
     QDir::setCurrent(dir.path());
-    print(QStringLiteral("compaction alone"),
+    print(QStringLiteral("compaction alone (the whole file copied)"),
           milliseconds([] { store::compactDatabase(QStringLiteral("db.mdb")); }));
 
     ui::StartupOptions options;
@@ -148,9 +161,27 @@ int main(int argc, char** argv)
         return true;
     };
     std::unique_ptr<ui::MainWindow> window;
+    // Nothing to reclaim: compaction is skipped, so the start doesn't grow with the archive.
+    double quickest = 0;
+    for (int start = 0; start < 5; ++start) {
+        const double ms = milliseconds([&] { window = std::make_unique<ui::MainWindow>(options); });
+        quickest = start == 0 ? ms : std::min(quickest, ms);
+        window.reset();
+    }
+    print(QStringLiteral("start-up of the main window, nothing to reclaim"), quickest);
+
+    {
+        store::Connection connection;
+        connection.openFile(path);
+        // The first sixth: whole pages fall free, as compaction counts them.
+        QSqlQuery remove =
+            store::prepare(connection.database(), QStringLiteral("DELETE FROM projects WHERE id <= :last"));
+        remove.bindValue(QStringLiteral(":last"), projects / 6);
+        store::exec(remove);
+    }
     const double beforeStart = residentMiB();
     const double startMs = milliseconds([&] { window = std::make_unique<ui::MainWindow>(options); });
-    print(QStringLiteral("start-up of the main window, compaction included"), startMs,
+    print(QStringLiteral("start-up, a sixth of the projects removed (compacted)"), startMs,
           residentMiB() - beforeStart);
     print(QStringLiteral("first show"), milliseconds([&] {
               window->show();

@@ -1,9 +1,11 @@
-// update_run [--feeds N] [--items M]: times whole update runs. N subscriptions of M items each
-// are served over HTTPS from 127.0.0.1 by a server on its own thread (feeds made on request,
+// update_run [--feeds N] [--items M] [--gzip]: times whole update runs. N subscriptions of M items
+// each are served over HTTPS from 127.0.0.1 by a server on its own thread (feeds made on request,
 // about 2.7 KB per item: Russian titles with budget markers, descriptions of 300 to 2000
-// characters, categories). A cold run stores every item anew, a warm run finds each known.
-// Prints wall time, CPU time per item (the whole process, and without the server's thread)
-// and the peak memory of the process.
+// characters, categories; compressed with --gzip). A cold run stores every item anew, a warm run
+// finds each known, and a steady run finds every feed unchanged: the server answers 304 to the
+// validators that the warm run's answers carried. Prints wall time, the bytes of the answers
+// (heads and bodies, as the server wrote them, without TLS framing), CPU time per item (the whole
+// process, and without the server's thread) and the peak memory of the process.
 
 #include "harvest/SharedState.h"
 #include "harvest/UpdateThread.h"
@@ -14,6 +16,7 @@
 #include "store/Script.h"
 #include "store/Sql.h"
 #include "tests/support/HttpsTestServer.h"
+#include "tests/support/TestFeeds.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -26,6 +29,7 @@
 #include <QThread>
 #include <QUrlQuery>
 
+#include <atomic>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -121,6 +125,16 @@ QByteArray makeFeed(const FeedPieces& pieces, int subcat, int items)
     return feed;
 }
 
+/// The bytes of an answer as the test server writes it: status line, headers, body.
+qint64 answerBytes(const test::TestResponse& response)
+{
+    qint64 bytes = QByteArray("HTTP/1.1 200 OK\r\nContent-Length: \r\n\r\n").size() +
+                   QByteArray::number(response.body.size()).size() + response.body.size();
+    for (const auto& [name, value] : response.headers)
+        bytes += name.size() + value.size() + 4;
+    return bytes;
+}
+
 double processCpuSeconds()
 {
     rusage usage{};
@@ -152,13 +166,15 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     const QCommandLineOption feedsOption(u"feeds"_s, u"subscriptions"_s, u"N"_s, u"200"_s);
     const QCommandLineOption itemsOption(u"items"_s, u"items per feed"_s, u"M"_s, u"50"_s);
-    parser.addOptions({feedsOption, itemsOption});
+    const QCommandLineOption gzipOption(u"gzip"_s, u"compress the feeds"_s);
+    parser.addOptions({feedsOption, itemsOption, gzipOption});
     parser.addHelpOption();
     parser.process(app);
     const int feeds = parser.value(feedsOption).toInt();
     const int items = parser.value(itemsOption).toInt();
     if (feeds <= 0 || items <= 0)
         parser.showHelp(2);
+    const bool compressed = parser.isSet(gzipOption);
 
     // The server and its thread.
     const FeedPieces pieces = makePieces();
@@ -168,15 +184,32 @@ int main(int argc, char** argv)
     anchor.moveToThread(&serverThread);
     test::HttpsTestServer* server = nullptr;
     clockid_t serverClock{};
+    // Validators are given from the warm run on; the server counts what it writes.
+    std::atomic_bool giveValidators = false;
+    std::atomic<qint64> bytesSent = 0;
     QMetaObject::invokeMethod(
         &anchor,
         [&] {
             pthread_getcpuclockid(pthread_self(), &serverClock);
             server = new test::HttpsTestServer(test::HttpsTestServer::Mode::Https);
-            server->setHandler([&pieces, items](const test::TestRequest& request) {
+            server->setHandler([&, items](const test::TestRequest& request) {
                 const QUrlQuery query(request.target.section(u'?', 1));
-                return test::TestResponse::ok(
-                    makeFeed(pieces, query.queryItemValue(u"subcategory"_s).toInt(), items));
+                const int subcat = query.queryItemValue(u"subcategory"_s).toInt();
+                const QByteArray etag =
+                    '"' + QByteArray::number(subcat) + '-' + QByteArray::number(items) + '"';
+                test::TestResponse response;
+                if (giveValidators && request.header("If-None-Match") == etag) {
+                    response = test::TestResponse::withStatus(304);
+                } else {
+                    const QByteArray feed = makeFeed(pieces, subcat, items);
+                    response = test::TestResponse::ok(compressed ? test::gzip(feed) : feed);
+                    if (compressed)
+                        response.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+                }
+                if (giveValidators)
+                    response.headers.append({QByteArray("ETag"), etag});
+                bytesSent += answerBytes(response);
+                return response;
             });
             if (!server->listen())
                 qFatal("no port for the server");
@@ -238,10 +271,16 @@ int main(int argc, char** argv)
 
     // The process's first run loads the system's trusted certificates once (~0.1 s; only because
     // the benchmark adds its test CA) and makes the first TLS connection; then cold and warm.
-    const QList<std::pair<QString, QString>> runs = {
-        {u"first run of the process, 1 feed"_s, firstDatabase}, {u"cold"_s, database}, {u"warm"_s, database}};
+    const QList<std::pair<QString, QString>> runs = {{u"first run of the process, 1 feed"_s, firstDatabase},
+                                                     {u"cold"_s, database},
+                                                     {u"warm"_s, database},
+                                                     {u"steady, every feed unchanged (304)"_s, database}};
     int status = 0;
+    double warmSeconds = 0;
+    qint64 warmBytes = 0;
     for (const auto& [name, runDatabase] : runs) {
+        giveValidators = name != u"cold"_s && runDatabase == database;
+        bytesSent = 0;
         const qint64 runItems = runDatabase == database ? total : items;
         QEventLoop loop;
         harvest::RunSummary summary;
@@ -259,7 +298,7 @@ int main(int argc, char** argv)
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         const double cpu = processCpuSeconds() - cpuBefore;
         const double serverCpu = threadCpuSeconds(serverClock) - serverBefore;
-        out << u"%1: wall %2 s, CPU %3 ms/item (without the server's thread %4 ms/item); "
+        out << u"%1: wall %2 s, %9 MB received, CPU %3 ms/item (without the server's thread %4 ms/item); "
                "feeds read %5, failed %6, new %7, updated %8"_s.arg(name)
                    .arg(seconds, 0, 'f', 3)
                    .arg(cpu * 1000.0 / double(runItems), 0, 'f', 4)
@@ -268,7 +307,17 @@ int main(int argc, char** argv)
                    .arg(summary.feedsFailed)
                    .arg(summary.inserted)
                    .arg(summary.updated)
+                   .arg(double(bytesSent) / 1e6, 0, 'f', 3)
             << Qt::endl;
+        if (name == u"warm"_s) {
+            warmSeconds = seconds;
+            warmBytes = bytesSent;
+        } else if (runDatabase == database && warmBytes > 0) {
+            out << u"  against the warm run: %1% of its bytes, %2% of its wall time"_s
+                       .arg(100.0 * double(bytesSent) / double(warmBytes), 0, 'f', 2)
+                       .arg(100.0 * seconds / warmSeconds, 0, 'f', 1)
+                << Qt::endl;
+        }
         if (!summary.error.isEmpty() || summary.feedsFailed > 0) {
             out << u"  the run failed: %1"_s.arg(summary.error) << Qt::endl;
             status = 1;

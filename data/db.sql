@@ -44,6 +44,23 @@ CREATE TABLE setCat (
   name TEXT
 );
 
+-- How each subscription's feed fared, by (cat, subcat): the last read and the last error
+-- (moments in UTC, ISO 8601), the failed runs in a row, the validators of the last full answer
+-- (ETag, LastModified) with what they were earned with (ReadWith), and the moment before which
+-- the exchange asked not to be asked again (RetryAfter).
+CREATE TABLE feed_health (
+  cat INTEGER NOT NULL,
+  subcat INTEGER NOT NULL,
+  LastSuccess TEXT,
+  LastError TEXT NOT NULL DEFAULT '',
+  FailedRuns INTEGER NOT NULL DEFAULT 0,
+  ETag TEXT NOT NULL DEFAULT '',
+  LastModified TEXT NOT NULL DEFAULT '',
+  ReadWith TEXT NOT NULL DEFAULT '',
+  RetryAfter TEXT,
+  PRIMARY KEY (cat, subcat)
+);
+
 INSERT INTO category (id, cat, subcat, name) VALUES
   (1, 1, 0, 'Разработка сайтов'),
   (2, 1, 1, 'Веб-программирование'),

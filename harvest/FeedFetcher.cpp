@@ -3,10 +3,12 @@
 #include "harvest/PendingFetch.h"
 
 #include <QEventLoop>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslCertificate>
+#include <QTimeZone>
 #include <QTimer>
 
 namespace kestrova::harvest {
@@ -21,6 +23,11 @@ constexpr int kStopPollMs = 50;
 /// Qt decompresses what comes with this header itself; it reports a body that doesn't
 /// decompress as UnknownContentError, with an English text.
 constexpr char kContentEncoding[] = "Content-Encoding";
+
+/// Conditional requests: the validators an answer gives, and the headers that send them back.
+constexpr char kETag[] = "ETag";
+constexpr char kLastModified[] = "Last-Modified";
+constexpr char kRetryAfter[] = "Retry-After";
 
 QString stopped()
 {
@@ -67,6 +74,20 @@ QString failureText(const QNetworkReply* reply, int timeoutMs)
     default:
         return reply->errorString();
     }
+}
+
+/// The moment a "Retry-After" value names, seconds from `now` or an HTTP date; invalid when it
+/// is neither.
+QDateTime retryMoment(const QByteArray& value, const QDateTime& now)
+{
+    const QByteArray text = value.trimmed();
+    bool isNumber = false;
+    const qint64 seconds = text.toLongLong(&isNumber);
+    if (isNumber)
+        return seconds >= 0 ? now.addSecs(seconds) : QDateTime();
+    QDateTime date = QLocale::c().toDateTime(QString::fromLatin1(text), u"ddd, dd MMM yyyy HH:mm:ss 'GMT'"_s);
+    date.setTimeZone(QTimeZone::utc());
+    return date;
 }
 
 /// The system's trusted certificates. Reading them takes ~0.1 s, so it is done once per process.
@@ -164,6 +185,18 @@ FetchResult FeedFetcher::take(PendingFetch& pending, const std::function<void()>
         result.errorKind = kind;
         result.error = error;
     };
+    const bool conditional =
+        pending.m_request.hasRawHeader(kIfNoneMatch) || pending.m_request.hasRawHeader(kIfModifiedSince);
+    result.etag = reply->rawHeader(kETag);
+    result.lastModified = reply->rawHeader(kLastModified);
+    if (status == 304 && conditional && reply->error() == QNetworkReply::NoError) {
+        result.notModified = true;
+        return result;
+    }
+    if ((status == 429 || status == 503) && reply->hasRawHeader(kRetryAfter))
+        result.retryAfter =
+            retryMoment(reply->rawHeader(kRetryAfter),
+                        QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), QTimeZone::utc()));
     if (status != 0 && (status < 200 || status > 299))
         fail(FailureKind::HttpStatus, u"Ответ сервера: HTTP %1"_s.arg(status));
     else if (reply->error() != QNetworkReply::NoError)

@@ -3,6 +3,7 @@
 #include "harvest/FailureKind.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QSslConfiguration>
@@ -25,6 +26,12 @@ struct FetchResult
     QString error; ///< empty on success
     FailureKind errorKind = FailureKind::None;
     int httpStatus = 0; ///< the answer's status, when one came
+    /// A 304 to a conditional request: the document is as it was when its validators were given.
+    bool notModified = false;
+    QByteArray etag;         ///< the answer's "ETag", if any
+    QByteArray lastModified; ///< the answer's "Last-Modified", if any
+    /// A 429 or 503 with "Retry-After": the moment the server asked not to be asked before.
+    QDateTime retryAfter;
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -42,17 +49,22 @@ class FeedFetcher
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-    /// Bodies above this size fail.
+    /// Bodies above this size fail. A compressed body counts as it is unpacked; Qt stops one that
+    /// unpacks far beyond its size on the way ("Accept-Encoding" is Qt's own: gzip and others).
     static constexpr qint64 kMaxBodySize = 16 * 1024 * 1024;
+    /// The request headers that ask for a document only if it changed since an earlier answer.
+    static constexpr char kIfNoneMatch[] = "If-None-Match";
+    static constexpr char kIfModifiedSince[] = "If-Modified-Since";
 
     FeedFetcher(QNetworkAccessManager& network, QString caFile, int timeoutSeconds,
                 const std::atomic_bool& stop);
 
     /// Sends a GET of `url` with the given request headers.
     std::unique_ptr<PendingFetch> start(const QUrl& url, const Headers& headers = {});
-    /// Waits for a started GET. Only a 2xx answer is a success. `headersArrived` is called once
-    /// while waiting, when the answer's headers are in (its cookies kept): the moment to send
-    /// the next request. A request whose connection was closed before a byte of its answer came
+    /// Waits for a started GET. Only a 2xx answer is a success, and a 304 to a request that
+    /// carried "If-None-Match" or "If-Modified-Since" (notModified, no body). `headersArrived` is
+    /// called once while waiting, when the answer's headers are in (its cookies kept): the moment
+    /// to send the next request. A request whose connection was closed before a byte of its answer came
     /// is sent once more, unless a stop was requested.
     FetchResult take(PendingFetch& pending, const std::function<void()>& headersArrived = {});
     /// start() and take() in one.

@@ -4,6 +4,7 @@
 
 #include "harvest/FailureKind.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -36,6 +37,11 @@ struct FeedReport
     int inserted = 0;   ///< new projects
     int updated = 0;    ///< known projects whose row changed
     int unchanged = 0;  ///< known projects whose row held the item's values already
+
+    // Conditional requests and the pauses the exchange asks for.
+    bool notModified = false; ///< read, and unchanged since the last read (nothing was sent)
+    bool deferred = false;    ///< not asked for: the exchange asked to be left alone until waitUntil
+    QDateTime waitUntil;      ///< the end of a wait the exchange asked for (deferred, or a 429/503)
 };
 
 /// The whole run, handed to the end-of-run duties.
@@ -55,6 +61,8 @@ struct RunSummary
     bool stopped = false;          ///< a stop request ended it early
     QString error;                 ///< the error that ended it early, if any
     FailureKind errorKind = FailureKind::None;
+    /// The feeds left alone as the exchange asked (not failures), in subscription order.
+    QList<FeedReport> deferredFeeds;
 };
 
 } // namespace kestrova::harvest

@@ -10,14 +10,18 @@
 #include "harvest/VersionCheck.h"
 #include "settings/IniFile.h"
 #include "store/Connection.h"
+#include "store/FeedHealth.h"
 #include "store/Query.h"
+#include "store/Schema.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRunnable>
 #include <QThreadPool>
+#include <QTimeZone>
 #include <QUrl>
 
 #include <future>
@@ -35,12 +39,17 @@ const FeedFetcher::Headers kFeedHeaders = {
     {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"},
 };
 
+/// The longest wait an exchange's "Retry-After" can impose: a feed is never left for longer.
+constexpr qint64 kLongestWaitSeconds = 24 * 3600;
+
 struct Subscription
 {
     QString cat;
     QString subcat;
     QString name;
 };
+
+using FeedKey = std::pair<qint32, qint32>; // (cat, subcat)
 
 /// A feed read and its items turned into FeedItems (nullopt: an item that can't be read).
 struct ParsedFeed
@@ -72,8 +81,48 @@ ParsedFeed parseFeed(const QByteArray& body)
 struct FeedWork
 {
     FeedReport report;
-    std::future<ParsedFeed> parsed; // invalid when the fetch failed
+    std::future<ParsedFeed> parsed; // invalid when the fetch failed or found the feed unchanged
+    QByteArray etag;                // the validators to keep once it is read
+    QByteArray lastModified;
 };
+
+/// What a feed's validators hold for: the exchange's host and the filter that its items were
+/// taken with. A feed is asked for "only if changed" while both are as they were, so that a
+/// changed filter gets the items it now lets through at the next run.
+QString readWith(const QString& host, const settings::SavedFilter& filter)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const QStringList parts = {host,
+                               QString::number(filter.budgetBegin),
+                               QString::number(filter.budgetEnd),
+                               filter.currency,
+                               filter.keywords,
+                               QString::number(filter.acceptWithoutBudget)};
+    hash.addData(parts.join(u'\n').toUtf8());
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QHash<FeedKey, store::FeedHealth> readHealth(const QSqlDatabase& db)
+{
+    QHash<FeedKey, store::FeedHealth> health;
+    for (const store::FeedHealth& feed : store::readFeedHealth(db))
+        health.insert({feed.cat, feed.subcat}, feed);
+    return health;
+}
+
+/// The feed's request: the exchange's two headers, and the validators of its last full answer
+/// while they hold (see readWith).
+FeedFetcher::Headers feedHeaders(const store::FeedHealth* health, const QString& fingerprint)
+{
+    FeedFetcher::Headers headers = kFeedHeaders;
+    if (health && health->readWith == fingerprint) {
+        if (!health->etag.isEmpty())
+            headers.append({FeedFetcher::kIfNoneMatch, health->etag});
+        if (!health->lastModified.isEmpty())
+            headers.append({FeedFetcher::kIfModifiedSince, health->lastModified});
+    }
+    return headers;
+}
 
 QList<Subscription> readSubscriptions(const QSqlDatabase& db)
 {
@@ -119,16 +168,17 @@ void addUp(RunSummary& summary, const FeedReport& report)
     summary.unchanged += report.unchanged;
 }
 
-/// The feed's items into the database, in one transaction. A database error keeps what was
-/// written before it and ends the run (rethrown).
-void storeFeed(const ParsedFeed& feed, ProjectWriter& writer, SharedState& state,
+/// The feed's items into the database, in a transaction that the caller commits; false when a
+/// stop request cut it short. A database error keeps what was written before it and ends the run
+/// (rethrown).
+bool storeFeed(const ParsedFeed& feed, ProjectWriter& writer, SharedState& state,
                const std::atomic_bool& stop, FeedReport& report, RunSummary& summary)
 {
     try {
         for (const std::optional<FeedItem>& item : feed.items) {
             if (stop) {
                 summary.stopped = true;
-                break;
+                return false;
             }
             ++report.items;
             if (!item) {
@@ -153,11 +203,11 @@ void storeFeed(const ParsedFeed& feed, ProjectWriter& writer, SharedState& state
             }
             writer.linkCategories(stored, item->categoryLine);
         }
-        writer.commit();
     } catch (const store::StoreError&) {
         writer.commitAfterError();
         throw;
     }
+    return true;
 }
 
 /// Steps from the subscriptions to the stored projects. Throws on an error that ends the run.
@@ -177,6 +227,20 @@ void harvest(const RunConfig& config, const settings::NetworkSettings& network, 
     summary.subscriptions = int(subscriptions.size());
     if (subscriptions.isEmpty())
         return;
+    store::addFeedHealth(db);
+    const QHash<FeedKey, store::FeedHealth> health = readHealth(db);
+    const QString fingerprint = readWith(network.exchangeHost, state.savedFilter());
+    const QDateTime runStart = QDateTime::currentDateTimeUtc();
+    const auto healthOf = [&](const Subscription& subscription) -> const store::FeedHealth* {
+        const auto found = health.constFind({subscription.cat.toInt(), subscription.subcat.toInt()});
+        return found == health.cend() ? nullptr : &*found;
+    };
+    // A feed whose exchange asked for a pause is left alone until then.
+    QList<QDateTime> waitUntil;
+    for (const Subscription& subscription : subscriptions) {
+        const store::FeedHealth* feed = healthOf(subscription);
+        waitUntil.append(feed && feed->retryAfter > runStart ? feed->retryAfter : QDateTime());
+    }
     store::exec(db, store::sql::kNoAutoCheckpoint);
     const CheckpointAtEnd checkpoint{db};
     ProjectWriter writer(db);
@@ -184,9 +248,15 @@ void harvest(const RunConfig& config, const settings::NetworkSettings& network, 
     parser.setMaxThreadCount(1);
 
     const auto finish = [&](FeedWork& work) {
-        if (stop && !work.parsed.valid())
-            return; // its request was cut off by the stop request: neither read nor failed
         FeedReport& report = work.report;
+        if (report.deferred) {
+            summary.deferredFeeds.append(report);
+            if (callbacks.feedFinished)
+                callbacks.feedFinished(report);
+            return;
+        }
+        if (stop && !work.parsed.valid() && !report.notModified)
+            return; // its request was cut off by the stop request: neither read nor failed
         std::optional<ParsedFeed> feed;
         if (work.parsed.valid()) {
             feed = work.parsed.get();
@@ -195,34 +265,56 @@ void harvest(const RunConfig& config, const settings::NetworkSettings& network, 
                 report.errorKind = FailureKind::NotAFeed;
             }
         }
-        if (!feed || !feed->wellFormed) {
-            // A feed that can't be had is skipped; the next one follows.
-            qCWarning(log) << "feed" << report.name << "not read:" << report.error;
-            ++summary.feedsFailed;
-            summary.failedFeeds.append(report);
-        } else {
-            report.fetched = true;
-            ++summary.feedsRead;
-            try {
-                storeFeed(*feed, writer, state, stop, report, summary);
-            } catch (const store::StoreError& error) {
-                report.error = error.message();
-                report.errorKind = FailureKind::Database;
-                addUp(summary, report);
-                if (callbacks.feedFinished)
-                    callbacks.feedFinished(report);
-                throw;
+        try {
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            if (report.notModified) {
+                report.fetched = true;
+                ++summary.feedsRead;
+                store::recordFeedRead(db, report.cat, report.subcat, now, work.etag, work.lastModified,
+                                      fingerprint);
+            } else if (!feed || !feed->wellFormed) {
+                // A feed that can't be had is skipped; the next one follows.
+                qCWarning(log) << "feed" << report.name << "not read:" << report.error;
+                ++summary.feedsFailed;
+                summary.failedFeeds.append(report);
+                store::recordFeedFailure(db, report.cat, report.subcat, report.error, report.waitUntil);
+            } else {
+                report.fetched = true;
+                ++summary.feedsRead;
+                // The items and the feed's health in one transaction. A feed cut short keeps no
+                // validators: all of it is asked for next time.
+                try {
+                    const bool complete = storeFeed(*feed, writer, state, stop, report, summary);
+                    writer.begin();
+                    store::recordFeedRead(db, report.cat, report.subcat, now,
+                                          complete ? work.etag : QByteArray(),
+                                          complete ? work.lastModified : QByteArray(), fingerprint);
+                    writer.commit();
+                } catch (const store::StoreError&) {
+                    writer.commitAfterError(); // what was written before the error stays
+                    throw;
+                }
             }
+        } catch (const store::StoreError& error) {
+            report.error = error.message();
+            report.errorKind = FailureKind::Database;
             addUp(summary, report);
+            if (callbacks.feedFinished)
+                callbacks.feedFinished(report);
+            throw;
         }
+        addUp(summary, report);
         if (callbacks.feedFinished)
             callbacks.feedFinished(report);
     };
 
     std::unique_ptr<PendingFetch> next;
     const auto startNext = [&](qsizetype i) {
+        while (i < subscriptions.size() && waitUntil[i].isValid())
+            ++i; // not asked for
         if (!next && i < subscriptions.size() && !stop)
-            next = fetcher.start(feedAddress(network.exchangeHost, subscriptions[i]), kFeedHeaders);
+            next = fetcher.start(feedAddress(network.exchangeHost, subscriptions[i]),
+                                 feedHeaders(healthOf(subscriptions[i]), fingerprint));
     };
     startNext(0);
     std::optional<FeedWork> previous;
@@ -234,11 +326,30 @@ void harvest(const RunConfig& config, const settings::NetworkSettings& network, 
         work.report.name = subscription.name;
         work.report.index = int(i + 1);
         work.report.total = int(subscriptions.size());
+        if (callbacks.feedStarted)
+            callbacks.feedStarted(work.report);
 
+        if (waitUntil[i].isValid()) {
+            work.report.deferred = true;
+            work.report.waitUntil = waitUntil[i];
+            if (previous)
+                finish(*previous);
+            previous = std::move(work);
+            continue;
+        }
         const std::unique_ptr<PendingFetch> current = std::move(next);
         FetchResult fetched = fetcher.take(*current, [&] { startNext(i + 1); });
         startNext(i + 1);
-        if (fetched.ok()) {
+        if (fetched.notModified) {
+            // The validators sent stay unless the answer gave new ones.
+            const store::FeedHealth* feed = healthOf(subscription);
+            work.report.notModified = true;
+            work.etag = fetched.etag.isEmpty() && feed ? feed->etag : fetched.etag;
+            work.lastModified =
+                fetched.lastModified.isEmpty() && feed ? feed->lastModified : fetched.lastModified;
+        } else if (fetched.ok()) {
+            work.etag = fetched.etag;
+            work.lastModified = fetched.lastModified;
             auto job = std::make_shared<std::packaged_task<ParsedFeed()>>(
                 [body = std::move(fetched.body)] { return parseFeed(body); });
             work.parsed = job->get_future();
@@ -246,6 +357,13 @@ void harvest(const RunConfig& config, const settings::NetworkSettings& network, 
         } else {
             work.report.error = fetched.error;
             work.report.errorKind = fetched.errorKind;
+            if (fetched.retryAfter.isValid()) {
+                // Whole seconds, as the health keeps it.
+                const QDateTime now =
+                    QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), QTimeZone::utc());
+                if (fetched.retryAfter > now)
+                    work.report.waitUntil = std::min(fetched.retryAfter, now.addSecs(kLongestWaitSeconds));
+            }
         }
         work.report.httpStatus = fetched.httpStatus;
 

@@ -14,6 +14,8 @@ namespace kestrova::harvest {
 /// What a run reports while it goes, called on the run's thread in this order.
 struct RunCallbacks
 {
+    /// A subscription's turn has come (its name, index and total filled in): its feed is in flight.
+    std::function<void(const FeedReport&)> feedStarted;
     std::function<void(const FeedReport&)> feedFinished;
     std::function<void(const settings::VersionNotice&)> versionNoticeStored;
 };

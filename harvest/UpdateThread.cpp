@@ -23,6 +23,9 @@ public:
         if (!m_network) // made on this thread, kept for the thread's life (its cookies too)
             m_network = new QNetworkAccessManager(this);
         RunCallbacks callbacks;
+        callbacks.feedStarted = [this](const FeedReport& report) {
+            emit feedStarted(report);
+        };
         callbacks.feedFinished = [this](const FeedReport& report) {
             emit feedFinished(report);
         };
@@ -40,6 +43,7 @@ public:
     }
 
 signals:
+    void feedStarted(const kestrova::harvest::FeedReport& report);
     void feedFinished(const kestrova::harvest::FeedReport& report);
     void versionNoticeStored(const kestrova::settings::VersionNotice& notice);
     void runFinished(const kestrova::harvest::RunSummary& summary);
@@ -62,6 +66,7 @@ UpdateThread::UpdateThread(SharedState* state, QObject* parent)
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     // Queued: the worker lives on the update thread, this object on the window thread.
+    connect(m_worker, &RunWorker::feedStarted, this, &UpdateThread::feedStarted);
     connect(m_worker, &RunWorker::feedFinished, this, &UpdateThread::feedFinished);
     connect(m_worker, &RunWorker::versionNoticeStored, this, &UpdateThread::versionNoticeStored);
     connect(m_worker, &RunWorker::runFinished, this, [this](const RunSummary& summary) {

@@ -37,6 +37,8 @@ public:
     void stopAndWait();
 
 signals:
+    /// A subscription's feed is asked for: `report` holds its name, index and the run's total.
+    void feedStarted(const kestrova::harvest::FeedReport& report);
     void feedFinished(const kestrova::harvest::FeedReport& report);
     /// The daily version check stored a notice: the new-version dialog takes its texts.
     void versionNoticeStored(const kestrova::settings::VersionNotice& notice);

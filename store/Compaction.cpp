@@ -96,20 +96,75 @@ void removeStaleCopies(const QString& folder)
     }
 }
 
+/// A short-lived connection to the database at `source` that never creates a file; closed and
+/// removed when this goes away (the last connection checkpoints the log and removes it).
+class ShortConnection
+{
+public:
+    explicit ShortConnection(const QString& source)
+        : m_name(QStringLiteral("kestrova-compaction-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        QUrl uri = QUrl::fromLocalFile(source);
+        uri.setQuery(QStringLiteral("mode=rw")); // never creates a file
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+        db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+        db.open();
+    }
+    ShortConnection(const ShortConnection&) = delete;
+    ShortConnection& operator=(const ShortConnection&) = delete;
+    ~ShortConnection()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+
+    /// Null when it could not be opened.
+    QSqlDatabase database() const
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        return db.isOpen() ? db : QSqlDatabase();
+    }
+
+private:
+    QString m_name;
+};
+
+/// The number a pragma answers; -1 when it fails.
+qint64 pragmaValue(const QSqlDatabase& db, const QString& pragma)
+{
+    QSqlQuery query(db);
+    return query.exec(pragma) && query.next() ? query.value(0).toLongLong() : -1;
+}
+
+/// Whether the database at `source` has enough free pages to be worth compacting; false when
+/// they can't be counted (the copy would fail too).
+bool hasNoticeableFreeSpace(const QString& source)
+{
+    const ShortConnection connection(source);
+    const QSqlDatabase db = connection.database();
+    if (!db.isValid())
+        return false;
+    const qint64 pageSize = pragmaValue(db, sql::kPageSize);
+    const qint64 pageCount = pragmaValue(db, sql::kPageCount);
+    const qint64 freePages = pragmaValue(db, sql::kFreePageCount);
+    if (pageSize <= 0 || pageCount < 0 || freePages < 0)
+        return false;
+    const bool worth = worthCompacting(pageSize, pageCount, freePages);
+    if (!worth)
+        qCInfo(log) << "compaction skipped:" << freePages << "of" << pageCount << "pages free";
+    return worth;
+}
+
 /// VACUUM INTO `copy` from the database at `source`, then closes it. False when anything
 /// failed or when a write-ahead log stayed behind that the copy would not match.
 bool vacuumInto(const QString& source, const QString& copy)
 {
-    const QString name =
-        QStringLiteral("kestrova-compaction-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool done = false;
     {
-        QUrl uri = QUrl::fromLocalFile(source);
-        uri.setQuery(QStringLiteral("mode=rw")); // never creates a file
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
-        db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
-        if (db.open()) {
+        const ShortConnection connection(source);
+        const QSqlDatabase db = connection.database();
+        if (db.isValid()) {
             QSqlQuery vacuum(db);
             done = vacuum.prepare(sql::kVacuumInto);
             if (done) {
@@ -117,16 +172,18 @@ bool vacuumInto(const QString& source, const QString& copy)
                 done = vacuum.exec();
             }
         }
-        db.close(); // the last connection checkpoints the log and removes it
     }
-    QSqlDatabase::removeDatabase(name);
     const QFileInfo log(source + QStringLiteral("-wal"));
     return done && !(log.exists() && log.size() > 0);
 }
 
-} // namespace
+enum class Rule
+{
+    Always,
+    WhenWorthIt
+};
 
-void compactDatabase(const QString& source, const QString& destination)
+void compact(const QString& source, const QString& destination, Rule rule)
 {
     // A link is compacted in its target's place, so the link stays a link; connections lock
     // beside the target too, whatever path they were given.
@@ -143,6 +200,9 @@ void compactDatabase(const QString& source, const QString& destination)
         return;
     }
     removeStaleCopies(folder);
+    // Counted under the lock: no other process can change the file meanwhile.
+    if (rule == Rule::WhenWorthIt && !hasNoticeableFreeSpace(targetPath))
+        return;
 
     QString copyPath;
     QTemporaryFile temporary(QDir(folder).filePath(kCopyTemplate));
@@ -186,6 +246,24 @@ void compactDatabase(const QString& source, const QString& destination)
         return;
     }
     syncPath(folder, O_RDONLY | O_DIRECTORY);
+}
+
+} // namespace
+
+void compactDatabase(const QString& source, const QString& destination)
+{
+    compact(source, destination, Rule::Always);
+}
+
+bool worthCompacting(qint64 pageSize, qint64 pageCount, qint64 freePages)
+{
+    const qint64 freeBytes = freePages * pageSize;
+    return freePages > 0 && (freePages * 10 >= pageCount || freeBytes >= kNoticeableFreeBytes);
+}
+
+void compactDatabaseIfWorthIt(const QString& source)
+{
+    compact(source, {}, Rule::WhenWorthIt);
 }
 
 } // namespace kestrova::store

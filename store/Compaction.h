@@ -15,4 +15,17 @@ namespace kestrova::store {
 /// left in the file's folder.
 void compactDatabase(const QString& source, const QString& destination = {});
 
+/// Compaction gives back at least this much, or nothing noticeable.
+constexpr qint64 kNoticeableFreeBytes = 4 * 1024 * 1024;
+
+/// Whether compacting a file of `pageCount` pages of `pageSize` bytes, `freePages` of them free,
+/// gives back a noticeable part of it: a tenth of the file, or kNoticeableFreeBytes.
+bool worthCompacting(qint64 pageSize, qint64 pageCount, qint64 freePages);
+
+/// The start-up's compaction: compactDatabase(source) in place, but only when worthCompacting()
+/// says so, so that a start doesn't grow with the archive. The free pages are counted under the
+/// exclusive lock, on a connection of its own that is closed before the copy is made. Reports
+/// nothing, as compactDatabase.
+void compactDatabaseIfWorthIt(const QString& source);
+
 } // namespace kestrova::store

@@ -77,9 +77,15 @@ QStringList tableNames(const QSqlDatabase& db)
     return names;
 }
 
+void addFeedHealth(const QSqlDatabase& db)
+{
+    exec(db, sql::kCreateFeedHealth);
+}
+
 QString upgradeSchema(const QSqlDatabase& db)
 {
     addMissingColumns(db);
+    addFeedHealth(db);
     ensureGuidWidth(db);
 
     QString version;

@@ -17,6 +17,11 @@ inline const QString kSchemaVersion = QStringLiteral("1.3");
 /// Throws StoreError; steps before the failing one stay done.
 QString upgradeSchema(const QSqlDatabase& db);
 
+/// Adds the table of the feeds' health when the file lacks it. Part of upgradeSchema; an update
+/// run calls it too, since kestrova-update may be the first to open an older file. Throws
+/// StoreError.
+void addFeedHealth(const QSqlDatabase& db);
+
 /// The names of the database's tables and views, without the engine's own tables.
 QStringList tableNames(const QSqlDatabase& db);
 

@@ -177,4 +177,41 @@ inline const QString kSelectSubscriptionTable =
     QStringLiteral("SELECT id, cat, subcat, name FROM setCat ORDER BY id");
 inline const QString kDeleteSubscription = QStringLiteral("DELETE FROM setCat WHERE id = :id");
 
+// ---- Feed health ---------------------------------------------------------------------------
+
+/// How each subscription's feed fared, kept by (cat, subcat) so that it outlives the removal of a
+/// subscription and comes back with it. Moments are UTC in ISO 8601 ("2025-07-14T09:15:00Z").
+/// ETag and LastModified are the validators of the last answer read in full, ReadWith what they
+/// were earned with (the exchange's host and the saved filter): a feed is asked for only "if
+/// changed" while both still hold. RetryAfter is the moment before which the exchange asked not
+/// to be asked again.
+inline const QString kCreateFeedHealth = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS feed_health (cat INTEGER NOT NULL, subcat INTEGER NOT NULL, "
+    "LastSuccess TEXT, LastError TEXT NOT NULL DEFAULT '', FailedRuns INTEGER NOT NULL DEFAULT 0, "
+    "ETag TEXT NOT NULL DEFAULT '', LastModified TEXT NOT NULL DEFAULT '', "
+    "ReadWith TEXT NOT NULL DEFAULT '', RetryAfter TEXT, PRIMARY KEY (cat, subcat))");
+inline const QString kSelectFeedHealth = QStringLiteral(
+    "SELECT cat, subcat, LastSuccess, LastError, FailedRuns, ETag, LastModified, ReadWith, RetryAfter "
+    "FROM feed_health");
+/// A feed read: the failures in a row end, and the validators are the answer's.
+inline const QString kRecordFeedRead = QStringLiteral(
+    "INSERT INTO feed_health (cat, subcat, LastSuccess, ETag, LastModified, ReadWith) "
+    "VALUES (:cat, :subcat, :when, :etag, :lastModified, :readWith) "
+    "ON CONFLICT (cat, subcat) DO UPDATE SET LastSuccess = excluded.LastSuccess, LastError = '', "
+    "FailedRuns = 0, ETag = excluded.ETag, LastModified = excluded.LastModified, "
+    "ReadWith = excluded.ReadWith, RetryAfter = NULL");
+/// A feed that could not be had: one more failed run; the validators of the last read stay.
+inline const QString kRecordFeedFailure =
+    QStringLiteral("INSERT INTO feed_health (cat, subcat, LastError, FailedRuns, RetryAfter) "
+                   "VALUES (:cat, :subcat, :error, 1, :retryAfter) "
+                   "ON CONFLICT (cat, subcat) DO UPDATE SET LastError = excluded.LastError, "
+                   "FailedRuns = FailedRuns + 1, RetryAfter = excluded.RetryAfter");
+
+// ---- Compaction at start-up ----------------------------------------------------------------
+
+/// What compaction would give back: the file's pages, and those of them that are free.
+inline const QString kPageSize = QStringLiteral("PRAGMA page_size");
+inline const QString kPageCount = QStringLiteral("PRAGMA page_count");
+inline const QString kFreePageCount = QStringLiteral("PRAGMA freelist_count");
+
 } // namespace kestrova::store::sql

@@ -53,9 +53,22 @@ QString feedName(const harvest::FeedReport& report)
     return QStringLiteral("%1 (%2/%3)").arg(report.name).arg(report.cat).arg(report.subcat);
 }
 
+/// The end of a wait the exchange asked for, in local time.
+QString waitEnd(const harvest::FeedReport& report)
+{
+    return report.waitUntil.toLocalTime().toString(u"dd.MM.yyyy HH:mm"_s);
+}
+
 QString feedLine(const harvest::FeedReport& report)
 {
     QString line = QStringLiteral("[%1/%2] %3: ").arg(report.index).arg(report.total).arg(feedName(report));
+    if (report.deferred)
+        return line + u"не запрашивалась: сервер просил подождать до "_s + waitEnd(report);
+    if (report.notModified)
+        return line + u"без изменений с прошлого чтения"_s;
+    if (!report.fetched && report.waitUntil.isValid())
+        return line + u"лента не получена: "_s + report.error + u"; сервер просил подождать до "_s +
+               waitEnd(report);
     if (!report.fetched)
         return line + u"лента не получена: "_s + report.error;
     line += u"элементов %1, принято %2, новых %3, обновлено %4, без изменений %5"_s
@@ -144,6 +157,11 @@ int main(int argc, char** argv)
                 out << u"Пропущено нечитаемых элементов: %1."_s.arg(summary.skipped) << Qt::endl;
             for (const harvest::FeedReport& failed : summary.failedFeeds)
                 out << u"Не получена лента %1: %2"_s.arg(feedName(failed), failed.error) << Qt::endl;
+            // A wait the exchange asked for is no failure: the exit status stays as it is.
+            for (const harvest::FeedReport& waiting : summary.deferredFeeds)
+                out << u"Лента %1 не запрашивалась: сервер просил подождать до %2"_s.arg(feedName(waiting),
+                                                                                         waitEnd(waiting))
+                    << Qt::endl;
             if (summary.stopped)
                 out << u"Обновление остановлено."_s << Qt::endl;
             if (!summary.failedFeeds.isEmpty())

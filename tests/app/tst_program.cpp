@@ -15,6 +15,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProjectListModel.h"
 #include "ui/settings/SettingsDialog.h"
+#include "ui/settings/SubscriptionModel.h"
 #include "ui/version/NewVersionDialog.h"
 #include "ui/widgets/NumberEdit.h"
 #include "ui/widgets/TickSlider.h"
@@ -174,6 +175,26 @@ private slots:
         QVERIFY(main.autoUpdateTimerEnabled());
         tick(&main);
         QCOMPARE(main.archiveList()->rowCount() + main.recentList()->rowCount(), 1);
+    }
+
+    void aRunShowsInTheSubscriptionsGrid()
+    {
+        m_exchange.setResponse(test::feedTarget(1, 1), TestResponse::withStatus(500));
+        const auto program = start();
+        ui::SubscriptionModel* grid = program->settingsDialog().subscriptions();
+        const auto state = [grid] {
+            return grid
+                ->data(grid->index(0, ui::SubscriptionModel::StatusColumn),
+                       ui::SubscriptionModel::FeedStateRole)
+                .value<ui::SubscriptionModel::FeedState>();
+        };
+        QCOMPARE(state(), ui::SubscriptionModel::FeedState::NeverRead);
+
+        runUpdate(program->mainWindow());
+        QCOMPARE(state(), ui::SubscriptionModel::FeedState::Failing);
+        m_exchange.setResponse(test::feedTarget(1, 1), TestResponse::ok(test::rss({Item{"a"}})));
+        runUpdate(program->mainWindow());
+        QCOMPARE(state(), ui::SubscriptionModel::FeedState::Ok);
     }
 
     void theDailyCheckShowsTheNotice()

@@ -8,6 +8,7 @@
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "store/Connection.h"
+#include "store/FeedHealth.h"
 #include "store/ProjectDetails.h"
 #include "store/Query.h"
 #include "store/Sql.h"
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -64,6 +66,7 @@ private:
     HttpsTestServer m_versions{HttpsTestServer::Mode::Http};
     harvest::SharedState m_state;
     QList<harvest::FeedReport> m_reports;
+    QList<harvest::FeedReport> m_started;
     QStringList m_events;
 
     void writeIni(int timeoutSeconds)
@@ -100,8 +103,11 @@ private:
             thread = own.get();
         }
         m_reports.clear();
+        m_started.clear();
         m_events.clear();
         QSignalSpy finished(thread, &harvest::UpdateThread::runFinished);
+        connect(thread, &harvest::UpdateThread::feedStarted, this,
+                [this](const harvest::FeedReport& report) { m_started << report; });
         connect(thread, &harvest::UpdateThread::feedFinished, this,
                 [this](const harvest::FeedReport& report) {
                     m_reports << report;
@@ -139,6 +145,31 @@ private:
         for (const QStringList& row : projects())
             guids << row[0];
         return guids;
+    }
+
+    /// The recorded health of the subscription (cat, subcat); a default one when none is.
+    store::FeedHealth health(int cat, int subcat)
+    {
+        store::Connection connection;
+        connection.openFile(m_database);
+        for (const store::FeedHealth& feed : store::readFeedHealth(connection.database()))
+            if (feed.cat == cat && feed.subcat == subcat)
+                return feed;
+        return {};
+    }
+
+    /// Moves the end of a pause the exchange asked for, as time passing would.
+    void setRetryAfter(int cat, int subcat, const QDateTime& moment)
+    {
+        store::Connection connection;
+        connection.openFile(m_database);
+        QSqlQuery update = store::prepare(
+            connection.database(),
+            u"UPDATE feed_health SET RetryAfter = :moment WHERE cat = :cat AND subcat = :subcat"_s);
+        update.bindValue(u":moment"_s, moment.toUTC().toString(Qt::ISODate));
+        update.bindValue(u":cat"_s, cat);
+        update.bindValue(u":subcat"_s, subcat);
+        store::exec(update);
     }
 
     int linkCount()
@@ -223,6 +254,13 @@ private slots:
         QCOMPARE(m_reports[1].index, 2);
         QCOMPARE(m_reports[1].total, 3);
         QCOMPARE(m_events.last(), u"finished"_s);
+        // Each feed's turn is told as it comes, for the progress "2 из 3".
+        QCOMPARE(m_started.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(m_started[i].index, i + 1);
+            QCOMPARE(m_started[i].total, 3);
+            QCOMPARE(m_started[i].name, m_reports[i].name);
+        }
 
         // What was sent: the address and the two request headers, over one kept-alive connection.
         const QList<test::TestRequest> requests = m_server.requests();
@@ -269,6 +307,7 @@ private slots:
         TestResponse redirect = TestResponse::withStatus(301);
         redirect.headers = {{"Location", "/moved/feed.xml"}};
         QTest::newRow("redirect followed") << redirect << false;
+        QTest::newRow("304 to a request that asked for none") << TestResponse::withStatus(304) << true;
     }
 
     void failedFeedSkipped()
@@ -296,6 +335,208 @@ private slots:
         QCOMPARE(storedGuids(),
                  fails ? (QStringList{u"a"_s, u"c"_s}) : (QStringList{u"a"_s, u"moved"_s, u"c"_s}));
         QCOMPARE(summary.newProjects, fails ? 2 : 3);
+
+        // Its health tells the settings dialog how it fared; the others were read.
+        const store::FeedHealth feed = health(2, 13);
+        QCOMPARE(feed.failedRuns, fails ? 1 : 0);
+        QCOMPARE(feed.lastError, m_reports[1].error);
+        QCOMPARE(feed.lastSuccess.isValid(), !fails);
+        QVERIFY(!feed.retryAfter.isValid());
+        for (const auto& [cat, subcat] : {std::pair{1, 1}, std::pair{3, 27}}) {
+            QVERIFY(health(cat, subcat).lastSuccess.isValid());
+            QCOMPARE(health(cat, subcat).failedRuns, 0);
+        }
+    }
+
+    void healthIsKeptBySectionAcrossRuns()
+    {
+        addSubscription(1, 1, u"Веб-программирование"_s);
+        m_server.setResponse(feedTarget(1, 1), TestResponse::withStatus(500));
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        run();
+        QCOMPARE(health(1, 1).failedRuns, 1);
+
+        // Removed and subscribed again: its history comes back with it.
+        {
+            store::Connection connection;
+            connection.openFile(m_database);
+            store::exec(connection.database(), u"DELETE FROM setCat"_s);
+        }
+        addSubscription(1, 1, u"Веб-программирование"_s);
+        m_server.setResponse(feedTarget(1, 1), TestResponse::withStatus(404));
+        run();
+        QCOMPARE(health(1, 1).failedRuns, 2);
+        QCOMPARE(health(1, 1).lastError, u"Ответ сервера: HTTP 404"_s);
+        QVERIFY(!health(1, 1).lastSuccess.isValid());
+
+        serveFeed(1, 1, rss({Item{"a"}}));
+        run();
+        const store::FeedHealth read = health(1, 1);
+        QCOMPARE(read.failedRuns, 0);
+        QCOMPARE(read.lastError, QString());
+        QVERIFY(read.lastSuccess >= before && read.lastSuccess <= QDateTime::currentDateTimeUtc());
+    }
+
+    void conditionalRequests_data()
+    {
+        QTest::addColumn<QByteArray>("etag"); // the validators the feed's answers carry
+        QTest::addColumn<QByteArray>("lastModified");
+        QTest::newRow("ETag") << QByteArray("\"v1\"") << QByteArray();
+        QTest::newRow("Last-Modified") << QByteArray() << QByteArray("Mon, 14 Jul 2025 09:15:00 GMT");
+        QTest::newRow("both") << QByteArray("W/\"v2\"") << QByteArray("Mon, 14 Jul 2025 09:15:00 GMT");
+    }
+
+    void conditionalRequests()
+    {
+        QFETCH(QByteArray, etag);
+        QFETCH(QByteArray, lastModified);
+        addSubscription(1, 1);
+        addSubscription(1, 2);
+        // The feed of (1, 1) answers 304 when its validators come back; (1, 2) carries none.
+        const QByteArray body = rss({Item{"a"}});
+        m_server.setHandler([&](const test::TestRequest& request) {
+            const bool unchanged =
+                (etag.isEmpty() || request.header("If-None-Match") == etag) &&
+                (lastModified.isEmpty() || request.header("If-Modified-Since") == lastModified);
+            TestResponse answer = unchanged ? TestResponse::withStatus(304) : TestResponse::ok(body);
+            if (!etag.isEmpty())
+                answer.headers.append({"ETag", etag});
+            if (!lastModified.isEmpty())
+                answer.headers.append({"Last-Modified", lastModified});
+            return answer;
+        });
+        serveFeed(1, 2, rss({Item{"b"}}));
+        const auto sentFor = [this](int subcat) {
+            QList<test::TestRequest> sent;
+            for (const test::TestRequest& request : m_server.requests())
+                if (request.target == feedTarget(1, subcat))
+                    sent << request;
+            return sent;
+        };
+
+        // The first read asks for the whole feed.
+        QCOMPARE(run().feedsRead, 2);
+        QVERIFY(sentFor(1).first().header("If-None-Match").isEmpty());
+        QVERIFY(sentFor(1).first().header("If-Modified-Since").isEmpty());
+        QCOMPARE(health(1, 1).etag, etag);
+        QCOMPARE(health(1, 1).lastModified, lastModified);
+        const QDateTime firstRead = health(1, 1).lastSuccess;
+
+        // The next one sends the validators back beside the exchange's two headers; the 304 is a
+        // read with nothing new, and the stored project stays as it is (a full read would bring
+        // its title back).
+        {
+            store::Connection connection;
+            connection.openFile(m_database);
+            store::exec(connection.database(), u"UPDATE projects SET title = 'Изменено' WHERE guid = 'a'"_s);
+        }
+        const QList<QStringList> before = projects();
+        m_server.clearRequests();
+        const harvest::RunSummary summary = run();
+        QCOMPARE(summary.feedsRead, 2);
+        QCOMPARE(summary.feedsFailed, 0);
+        QVERIFY(m_reports[0].fetched);
+        QVERIFY(m_reports[0].notModified);
+        QCOMPARE(m_reports[0].items, 0);
+        QVERIFY(!m_reports[1].notModified);
+        QCOMPARE(projects(), before);
+        const test::TestRequest conditional = sentFor(1).first();
+        QCOMPARE(conditional.header("If-None-Match"), etag);
+        QCOMPARE(conditional.header("If-Modified-Since"), lastModified);
+        QCOMPARE(conditional.header("Accept"),
+                 QByteArray("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"));
+        QCOMPARE(conditional.header("User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
+        QVERIFY(sentFor(2).first().header("If-None-Match").isEmpty());
+        QVERIFY(health(1, 1).lastSuccess >= firstRead);
+        QCOMPARE(health(1, 1).etag, etag);
+
+        // A changed filter may take items it refused before: the feed is asked for whole again.
+        settings::SavedFilter filter = m_state.savedFilter();
+        filter.budgetEnd = 5000;
+        m_state.setSavedFilter(filter);
+        m_server.clearRequests();
+        run();
+        QVERIFY(sentFor(1).first().header("If-None-Match").isEmpty());
+        QVERIFY(sentFor(1).first().header("If-Modified-Since").isEmpty());
+        QVERIFY(!m_reports[0].notModified);
+        QCOMPARE(projects()[0][1], u"Проект"_s);
+    }
+
+    void retryAfterIsHonoured_data()
+    {
+        QTest::addColumn<TestResponse>("response");
+        QTest::addColumn<int>("waitSeconds"); // how long later runs leave the feed alone; 0: not
+
+        const auto answer = [](int status, const QByteArray& retryAfter) {
+            TestResponse response = TestResponse::withStatus(status);
+            if (!retryAfter.isNull())
+                response.headers.append({"Retry-After", retryAfter});
+            return response;
+        };
+        QTest::newRow("503 with seconds") << answer(503, "120") << 120;
+        QTest::newRow("429 with seconds") << answer(429, " 3600 ") << 3600;
+        const QByteArray inTwoHours =
+            QLocale::c()
+                .toString(QDateTime::currentDateTimeUtc().addSecs(7200), u"ddd, dd MMM yyyy HH:mm:ss 'GMT'"_s)
+                .toLatin1();
+        QTest::newRow("503 with a date") << answer(503, inTwoHours) << 7200;
+        QTest::newRow("a day at most") << answer(429, "31536000") << 24 * 3600;
+        QTest::newRow("503 without Retry-After") << answer(503, {}) << 0;
+        QTest::newRow("no pause asked") << answer(503, "0") << 0;
+        QTest::newRow("a date past") << answer(503, "Mon, 14 Jul 2014 09:15:00 GMT") << 0;
+        QTest::newRow("not a moment") << answer(503, "soon") << 0;
+        QTest::newRow("500 with Retry-After") << answer(500, "120") << 0;
+    }
+
+    void retryAfterIsHonoured()
+    {
+        QFETCH(TestResponse, response);
+        QFETCH(int, waitSeconds);
+        addSubscription(1, 1, u"Первая"_s);
+        addSubscription(1, 2, u"Занятая"_s);
+        addSubscription(1, 3, u"Третья"_s);
+        serveFeed(1, 1, rss({Item{"a"}}));
+        m_server.setResponse(feedTarget(1, 2), response);
+        serveFeed(1, 3, rss({Item{"c"}}));
+
+        const QDateTime asked = QDateTime::currentDateTimeUtc();
+        harvest::RunSummary summary = run();
+        QCOMPARE(summary.feedsFailed, 1);
+        const QDateTime wait = health(1, 2).retryAfter;
+        QCOMPARE(wait.isValid(), waitSeconds > 0);
+        QCOMPARE(m_reports[1].waitUntil, wait);
+        if (waitSeconds > 0) // the clock has moved on a little since
+            QVERIFY2(qAbs(asked.secsTo(wait) - waitSeconds) <= 5, qPrintable(wait.toString(Qt::ISODate)));
+
+        // The next run leaves it alone while the pause lasts: no request, no new failure, but its
+        // wait is reported. The feeds around it are read.
+        m_server.clearRequests();
+        summary = run();
+        QCOMPARE(m_server.hits(feedTarget(1, 2)), waitSeconds > 0 ? 0 : 1);
+        QCOMPARE(m_server.hits(feedTarget(1, 1)), 1);
+        QCOMPARE(m_server.hits(feedTarget(1, 3)), 1);
+        QCOMPARE(summary.feedsRead, 2);
+        QCOMPARE(summary.feedsFailed, waitSeconds > 0 ? 0 : 1);
+        QCOMPARE(summary.deferredFeeds.size(), waitSeconds > 0 ? 1 : 0);
+        QCOMPARE(m_reports.size(), 3);
+        QCOMPARE(m_reports[1].deferred, waitSeconds > 0);
+        QCOMPARE(health(1, 2).failedRuns, waitSeconds > 0 ? 1 : 2);
+        if (waitSeconds == 0)
+            return;
+        QCOMPARE(m_reports[1].waitUntil, wait);
+        QCOMPARE(summary.deferredFeeds[0].name, u"Занятая"_s);
+
+        // Once the pause is over it is asked for again.
+        setRetryAfter(1, 2, QDateTime::currentDateTimeUtc().addSecs(-1));
+        serveFeed(1, 2, rss({Item{"b"}}));
+        m_server.clearRequests();
+        summary = run();
+        QCOMPARE(m_server.hits(feedTarget(1, 2)), 1);
+        QCOMPARE(summary.feedsRead, 3);
+        QVERIFY(summary.deferredFeeds.isEmpty());
+        QCOMPARE(health(1, 2).failedRuns, 0);
+        QVERIFY(!health(1, 2).retryAfter.isValid());
+        QCOMPARE(storedGuids(), (QStringList{u"a"_s, u"c"_s, u"b"_s}));
     }
 
     void noSubscriptions()
@@ -824,11 +1065,44 @@ private slots:
 
         const QByteArray feed = rss({Item{"a"}});
         QTest::newRow("deflate") << QByteArray("deflate") << qCompress(feed).mid(4) << QString();
+        QTest::newRow("gzip") << QByteArray("gzip") << test::gzip(feed) << QString();
         QTest::newRow("gzip that isn't compressed")
             << QByteArray("gzip") << feed << u"Ответ сервера не распаковывается (gzip)"_s;
         QTest::newRow("deflate that isn't compressed")
             << QByteArray("deflate") << QByteArray("\x01\x02 no stream")
             << u"Ответ сервера не распаковывается (deflate)"_s;
+    }
+
+    void answerUnpackedBeyondTheLimitFails_data()
+    {
+        QTest::addColumn<bool>("packsWell"); // blanks alone, or letters among them
+        QTest::addColumn<QString>("error");
+        // Qt stops what unpacks far beyond its size on the way; the body limit stops the rest.
+        QTest::newRow("17 MiB of blanks") << true << u"Ответ сервера не распаковывается (gzip)"_s;
+        QTest::newRow("17 MiB of text") << false << u"Ответ больше 16 МиБ"_s;
+    }
+
+    void answerUnpackedBeyondTheLimitFails()
+    {
+        QFETCH(bool, packsWell);
+        QFETCH(QString, error);
+        // A letter at random among blanks, in blocks longer than deflate looks back: it packs
+        // about 6:1, well below what Qt takes for a bomb.
+        QByteArray block(40000, ' ');
+        QRandomGenerator letters(2013);
+        for (qsizetype i = 0; i < block.size() && !packsWell; i += 8)
+            block[i] = char('a' + letters.bounded(26));
+        const QByteArray body = test::gzip(rss(block.repeated(17 * 1024 * 1024 / block.size() + 1)));
+        QVERIFY(body.size() < harvest::FeedFetcher::kMaxBodySize);
+        addSubscription(1, 1);
+        TestResponse answer = TestResponse::ok(body);
+        answer.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+        m_server.setResponse(feedTarget(1, 1), answer);
+
+        const harvest::RunSummary summary = run();
+        QCOMPARE(summary.feedsFailed, 1);
+        QCOMPARE(m_reports[0].error, error);
+        QCOMPARE(m_reports[0].errorKind, harvest::FailureKind::NotAFeed);
     }
 
     void compressedAnswers()
@@ -846,6 +1120,9 @@ private slots:
         const harvest::RunSummary summary = run();
         QCOMPARE(summary.feedsFailed, error.isEmpty() ? 0 : 1);
         QCOMPARE(m_reports[0].error, error);
+        QCOMPARE(m_reports[0].errorKind,
+                 error.isEmpty() ? harvest::FailureKind::None : harvest::FailureKind::NotAFeed);
+        QVERIFY(m_server.requests().first().header("Accept-Encoding").contains("gzip"));
         QCOMPARE(storedGuids(), error.isEmpty() ? (QStringList{u"a"_s, u"b"_s}) : QStringList{u"b"_s});
     }
 };

@@ -127,6 +127,70 @@ private slots:
         QCOMPARE(files(m_dir.path()), QStringList{u"db.mdb"_s});
     }
 
+    void freePageRule_data()
+    {
+        QTest::addColumn<qint64>("pageSize");
+        QTest::addColumn<qint64>("pageCount");
+        QTest::addColumn<qint64>("freePages");
+        QTest::addColumn<bool>("worth");
+        QTest::newRow("nothing free") << 4096LL << 1000LL << 0LL << false;
+        QTest::newRow("a tenth free") << 4096LL << 1000LL << 100LL << true;
+        QTest::newRow("just under a tenth") << 4096LL << 1000LL << 99LL << false;
+        QTest::newRow("a small file, half free") << 4096LL << 4LL << 2LL << true;
+        QTest::newRow("4 MiB free of a large file") << 4096LL << 1000000LL << 1024LL << true;
+        QTest::newRow("under 4 MiB free of a large file") << 4096LL << 1000000LL << 1023LL << false;
+        QTest::newRow("4 MiB free in large pages") << 65536LL << 1000000LL << 64LL << true;
+    }
+
+    void freePageRule()
+    {
+        QFETCH(qint64, pageSize);
+        QFETCH(qint64, pageCount);
+        QFETCH(qint64, freePages);
+        QFETCH(bool, worth);
+        QCOMPARE(store::worthCompacting(pageSize, pageCount, freePages), worth);
+    }
+
+    void startUpCompactsOnlyWhenItGivesBackSpace_data()
+    {
+        QTest::addColumn<int>("kept"); // rows kept of 300 written
+        QTest::addColumn<bool>("inUse");
+        QTest::addColumn<bool>("compacted");
+        QTest::newRow("nothing to reclaim") << 300 << false << false;
+        QTest::newRow("a few rows removed") << 295 << false << false;
+        QTest::newRow("most rows removed") << 40 << false << true;
+        QTest::newRow("most rows removed, but open elsewhere") << 40 << true << false;
+    }
+
+    void startUpCompactsOnlyWhenItGivesBackSpace()
+    {
+        QFETCH(int, kept);
+        QFETCH(bool, inUse);
+        QFETCH(bool, compacted);
+        test::makeDatabase(m_dir.path());
+        fill(db(), 300, kept);
+        store::Connection connection;
+        if (inUse)
+            connection.openFile(db());
+        QFile original(db());
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        const ino_t before = inode(db());
+
+        store::compactDatabaseIfWorthIt(u"db.mdb"_s);
+
+        QCOMPARE(inode(db()) != before, compacted);
+        QFile after(db());
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        if (!compacted) // counting the free pages changed nothing
+            QVERIFY(after.readAll() == bytes);
+        else
+            QVERIFY(after.size() < bytes.size());
+        connection.close();
+        QCOMPARE(guids(db()), expectedGuids(kept));
+        QCOMPARE(files(m_dir.path()), QStringList{u"db.mdb"_s});
+    }
+
     void namedDestinationLeavesTheSourceInPlace()
     {
         test::makeDatabase(m_dir.path());

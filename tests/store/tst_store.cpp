@@ -1,4 +1,5 @@
 #include "store/Connection.h"
+#include "store/FeedHealth.h"
 #include "store/ProjectDetails.h"
 #include "store/Query.h"
 #include "store/Schema.h"
@@ -12,6 +13,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace kestrova;
 using namespace Qt::StringLiterals;
@@ -137,8 +139,8 @@ private slots:
     void tableNamesLeaveOutTheEnginesTables()
     {
         insertProject(db(), u"g1"_s, QDateTime::currentDateTime()); // fills sqlite_sequence
-        QCOMPARE(store::tableNames(db()),
-                 (QStringList{u"category"_s, u"project_cat"_s, u"projects"_s, u"setCat"_s}));
+        QCOMPARE(store::tableNames(db()), (QStringList{u"category"_s, u"feed_health"_s, u"project_cat"_s,
+                                                       u"projects"_s, u"setCat"_s}));
     }
 
     void upgradeFromVersionOneOneCreatesInfoOnce()
@@ -410,6 +412,79 @@ private slots:
         QVERIFY(exists(0, 3));
         QVERIFY(!exists(0, 2));
         QVERIFY(!exists(28, 3));
+    }
+
+    void upgradeAddsTheFeedHealthToAnOlderFile()
+    {
+        store::exec(db(), u"DROP TABLE feed_health"_s);
+        for (int start = 0; start < 2; ++start) {
+            store::upgradeSchema(db());
+            QVERIFY(store::tableNames(db()).contains(u"feed_health"_s));
+        }
+        store::recordFeedFailure(db(), 1, 2, u"Ответ сервера: HTTP 500"_s, {});
+        QCOMPARE(store::readFeedHealth(db()).size(), 1);
+        // What the shipped file holds is what the upgrade makes.
+        const auto columns = [](const QSqlDatabase& database) {
+            QSqlQuery query = store::exec(
+                database,
+                u"SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('feed_health')"_s);
+            QStringList rows;
+            while (query.next())
+                rows << QStringList{query.value(0).toString(), query.value(1).toString(),
+                                    query.value(2).toString(), query.value(3).toString(),
+                                    query.value(4).toString()}
+                            .join(u' ');
+            return rows;
+        };
+        QTemporaryDir other;
+        store::Connection shipped;
+        shipped.openFile(test::makeDatabase(other.path()));
+        QCOMPARE(columns(db()).size(), 9);
+        QCOMPARE(columns(db()), columns(shipped.database()));
+    }
+
+    void feedHealthFollowsReadsAndFailures()
+    {
+        const QDateTime first(QDate(2025, 7, 14), QTime(9, 15), QTimeZone::utc());
+        const QDateTime pause(QDate(2025, 7, 14), QTime(10, 0), QTimeZone::utc());
+        const auto health = [this] {
+            const QList<store::FeedHealth> rows = store::readFeedHealth(db());
+            return rows.size() == 1 ? rows.first() : store::FeedHealth{};
+        };
+
+        store::recordFeedFailure(db(), 3, 27, u"Сервер не отвечает 30 с"_s, {});
+        QCOMPARE(health().cat, 3);
+        QCOMPARE(health().subcat, 27);
+        QVERIFY(!health().lastSuccess.isValid());
+        QCOMPARE(health().failedRuns, 1);
+
+        store::recordFeedRead(db(), 3, 27, first, "\"v1\"", "Mon, 14 Jul 2025 09:00:00 GMT", u"with"_s);
+        store::FeedHealth read = health();
+        QCOMPARE(read.lastSuccess, first);
+        QCOMPARE(read.failedRuns, 0);
+        QCOMPARE(read.lastError, QString());
+        QCOMPARE(read.etag, QByteArray("\"v1\""));
+        QCOMPARE(read.lastModified, QByteArray("Mon, 14 Jul 2025 09:00:00 GMT"));
+        QCOMPARE(read.readWith, u"with"_s);
+
+        // Failures count up and keep the last read and its validators.
+        store::recordFeedFailure(db(), 3, 27, u"Ответ сервера: HTTP 500"_s, {});
+        store::recordFeedFailure(db(), 3, 27, u"Ответ сервера: HTTP 503"_s, pause);
+        store::FeedHealth failing = health();
+        QCOMPARE(failing.failedRuns, 2);
+        QCOMPARE(failing.lastError, u"Ответ сервера: HTTP 503"_s);
+        QCOMPARE(failing.lastSuccess, first);
+        QCOMPARE(failing.etag, read.etag);
+        QCOMPARE(failing.retryAfter, pause);
+
+        // A read ends both the failures and the pause; empty validators replace the old ones.
+        store::recordFeedRead(db(), 3, 27, pause, {}, {}, u"other"_s);
+        store::FeedHealth again = health();
+        QCOMPARE(again.failedRuns, 0);
+        QVERIFY(!again.retryAfter.isValid());
+        QCOMPARE(again.etag, QByteArray());
+        QCOMPARE(again.lastModified, QByteArray());
+        QCOMPARE(again.lastSuccess, pause);
     }
 
     void shippedCategoriesHoldTheFeedsNames()

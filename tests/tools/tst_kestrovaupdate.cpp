@@ -4,6 +4,7 @@
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "store/Connection.h"
+#include "store/FeedHealth.h"
 #include "store/Query.h"
 #include "store/Sql.h"
 #include "tests/support/HttpsTestServer.h"
@@ -165,6 +166,61 @@ private slots:
         QCOMPARE(again.exitCode, 0);
         QVERIFY2(again.out.contains(u"новых 0, обновлено 0, без изменений 2"_s), qPrintable(again.out));
         QCOMPARE(m_versions.requests().size(), 1);
+    }
+
+    void unchangedAndWaitingFeedsHaveTheirLines()
+    {
+        QTemporaryDir dir;
+        const QString database = makeFolder(dir);
+        {
+            // A file of an older version: the run adds what it keeps the feeds' health in.
+            store::Connection connection;
+            connection.openFile(database);
+            store::exec(connection.database(), u"DROP TABLE feed_health"_s);
+        }
+        m_server.setHandler([](const test::TestRequest& request) {
+            TestResponse answer = request.header("If-None-Match") == "\"7\""
+                                      ? TestResponse::withStatus(304)
+                                      : TestResponse::ok(rss(item("a", "Сайт")));
+            answer.headers.append({QByteArray("ETag"), QByteArray("\"7\"")});
+            return answer;
+        });
+        TestResponse busy = TestResponse::withStatus(503);
+        busy.headers.append({QByteArray("Retry-After"), QByteArray("3600")});
+        m_server.setResponse(u"/rss/all.xml?subcategory=2&category=1"_s, busy);
+
+        const Finished first = runTool({u"--dir"_s, dir.path()});
+        QCOMPARE(first.exitCode, 4);
+        QDateTime waitUntil;
+        {
+            store::Connection connection;
+            connection.openFile(database);
+            for (const store::FeedHealth& feed : store::readFeedHealth(connection.database()))
+                if (feed.subcat == 2)
+                    waitUntil = feed.retryAfter;
+        }
+        QVERIFY(waitUntil.isValid());
+        const QString until = waitUntil.toLocalTime().toString(u"dd.MM.yyyy HH:mm"_s);
+        QVERIFY2(
+            first.out.contains(u"[2/2] Сайт «под ключ» (1/2): лента не получена: Ответ сервера: HTTP 503; "
+                               "сервер просил подождать до "_s +
+                               until + u'\n'),
+            qPrintable(first.out));
+
+        // The next run finds the first feed unchanged and leaves the second alone: no failure.
+        const Finished again = runTool({u"--dir"_s, dir.path()});
+        QCOMPARE(again.exitCode, 0);
+        const QStringList lines = again.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], u"[1/2] Веб-программирование (1/1): без изменений с прошлого чтения"_s);
+        QCOMPARE(lines[1],
+                 u"[2/2] Сайт «под ключ» (1/2): не запрашивалась: сервер просил подождать до "_s + until);
+        QCOMPARE(lines[2],
+                 u"Лент прочитано: 1, не получено: 0. Элементов: 0, принято: 0, новых: 0, обновлено: 0, "
+                 "без изменений: 0."_s);
+        QCOMPARE(lines[3],
+                 u"Лента Сайт «под ключ» (1/2) не запрашивалась: сервер просил подождать до "_s + until);
+        QCOMPARE(m_server.hits(u"/rss/all.xml?subcategory=2&category=1"_s), 1);
     }
 
     void failures_data()

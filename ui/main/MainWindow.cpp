@@ -50,6 +50,7 @@ const QString MainWindow::kConnectionFailedText = u"Ошибка подключ�
 const QString MainWindow::kStatusOff = u"Автообновление: отключено"_s;
 const QString MainWindow::kStatusRunning = u"Автообновление: идет обновление"_s;
 const QString MainWindow::kStatusCountdownPrefix = u"Автообновление: "_s;
+const QString MainWindow::kStatusProgress = u"Обновление: %1 из %2"_s;
 const QString MainWindow::kBalloonUpdating = u"Обновление проектов..."_s;
 const QString MainWindow::kBalloonLoadedPrefix = u"Загружено "_s;
 const QString MainWindow::kBalloonLoadedSuffix = u" новых проектов."_s;
@@ -64,6 +65,10 @@ const QString kArchivePage = u"Архив"_s;
 const QString kFeedsFailed = u"Не получено лент: %1 из %2 — %3: %4"_s;
 const QString kFeedFailed = u"%1: %2"_s;
 const QString kRunEnded = u"Обновление прервано: %1"_s;
+/// Feeds left alone because the exchange asked for a pause: not a new failure, so no balloon.
+const QString kFeedsWaiting = u"Отложено лент: %1 — %2: сервер просил подождать до %3"_s;
+const QString kFeedWaiting = u"%1: сервер просил подождать до %2"_s;
+const QString kFailedFeedWaits = u"%1: %2; сервер просил подождать до %3"_s;
 
 constexpr int kClientWidth = 1044;
 constexpr int kClientHeight = 642;
@@ -227,6 +232,7 @@ void MainWindow::connectCommands()
     // The panel always shows the highlighted project of the page in view, so that a note typed
     // after a switch lands on the project it is typed against.
     connect(m_pages, &QTabWidget::currentChanged, this, handle(&MainWindow::followCurrentProject));
+    connect(m_updateThread.get(), &harvest::UpdateThread::feedStarted, this, &MainWindow::showRunProgress);
     connect(m_updateThread.get(), &harvest::UpdateThread::runFinished, this, &MainWindow::onRunFinished);
     connect(m_updateThread.get(), &harvest::UpdateThread::versionNoticeStored, this,
             &MainWindow::updateNewVersionNotice);
@@ -261,7 +267,7 @@ void MainWindow::startUp()
         requestEnd();
 
     // Compaction of the file that the connection will open.
-    store::compactDatabase(QDir(m_options.currentDir).filePath(kDatabaseFileName));
+    store::compactDatabaseIfWorthIt(QDir(m_options.currentDir).filePath(kDatabaseFileName));
 
     m_iniFileName = m_options.iniFileName.isEmpty() ? QDir(m_options.programDir).filePath(kIniFileName)
                                                     : m_options.iniFileName;
@@ -516,6 +522,7 @@ void MainWindow::showAutoUpdateOff()
 
 void MainWindow::setStatusText(const QString& text)
 {
+    m_statusShowsRun = false;
     m_statusLabel->setText(text);
 }
 
@@ -541,6 +548,17 @@ void MainWindow::startUpdateRun()
     updateButton()->setEnabled(false);
     m_updateThread->start(harvest::RunConfig{databasePath(), m_iniFileName});
     setStatusText(kStatusRunning);
+    m_statusShowsRun = true;
+}
+
+void MainWindow::showRunProgress(const harvest::FeedReport& feed)
+{
+    const QString progress = kStatusProgress.arg(feed.index).arg(feed.total);
+    // The status bar follows the run until something else is written there (auto-update switched
+    // off or on meanwhile); the tray's hint always does.
+    if (m_statusShowsRun)
+        m_statusLabel->setText(progress);
+    m_tray->showRunProgress(progress);
 }
 
 void MainWindow::updateNow()
@@ -571,6 +589,9 @@ void MainWindow::onRunFinished(const harvest::RunSummary& summary)
     setAutoUpdateTimerEnabled(true);
     m_state.setLastUpdateTime(m_options.clock());
     updateButton()->setEnabled(true);
+    m_tray->showRunProgress({});
+    if (m_statusShowsRun)
+        m_statusLabel->setText(kStatusRunning); // until the next tick, as at the run's start
     const QString problems = showRunProblems(summary);
     if (summary.newProjects > 0) {
         QString text = kBalloonLoadedPrefix + QString::number(summary.newProjects) + kBalloonLoadedSuffix;
@@ -584,6 +605,12 @@ void MainWindow::onRunFinished(const harvest::RunSummary& summary)
 
 QString MainWindow::showRunProblems(const harvest::RunSummary& summary)
 {
+    // The end of a wait the exchange asked for: the time alone when it is today.
+    const QDate today = m_options.clock().date();
+    const auto waitEnd = [today](const QDateTime& moment) {
+        const QDateTime local = moment.toLocalTime();
+        return local.toString(local.date() == today ? u"HH:mm"_s : u"dd.MM.yyyy HH:mm"_s);
+    };
     QStringList problems;
     QStringList details;
     if (!summary.failedFeeds.isEmpty()) {
@@ -592,15 +619,26 @@ QString MainWindow::showRunProblems(const harvest::RunSummary& summary)
                         .arg(summary.subscriptions)
                         .arg(first.name, first.error);
         for (const harvest::FeedReport& failed : summary.failedFeeds)
-            details << kFeedFailed.arg(failed.name, failed.error);
+            details << (failed.waitUntil.isValid()
+                            ? kFailedFeedWaits.arg(failed.name, failed.error, waitEnd(failed.waitUntil))
+                            : kFeedFailed.arg(failed.name, failed.error));
     }
     if (!summary.error.isEmpty()) {
         problems << kRunEnded.arg(summary.error);
         details << problems.last();
     }
-    m_runProblems->setText(problems.join(u"; "_s));
+    // Feeds that wait are in the status bar for as long as they wait, but in no balloon: they
+    // were reported when the exchange asked for the pause.
+    QStringList shown = problems;
+    if (!summary.deferredFeeds.isEmpty()) {
+        const harvest::FeedReport& first = summary.deferredFeeds.first();
+        shown << kFeedsWaiting.arg(summary.deferredFeeds.size()).arg(first.name, waitEnd(first.waitUntil));
+        for (const harvest::FeedReport& waiting : summary.deferredFeeds)
+            details << kFeedWaiting.arg(waiting.name, waitEnd(waiting.waitUntil));
+    }
+    m_runProblems->setText(shown.join(u"; "_s));
     m_runProblems->setToolTip(details.join(u'\n'));
-    m_runProblems->setVisible(!problems.isEmpty());
+    m_runProblems->setVisible(!shown.isEmpty());
     return problems.join(u'\n');
 }
 

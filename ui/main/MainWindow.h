@@ -53,6 +53,8 @@ public:
     static const QString kStatusOff;
     static const QString kStatusRunning;
     static const QString kStatusCountdownPrefix;
+    /// The status while a run goes: the subscription in flight and their number.
+    static const QString kStatusProgress;
     static const QString kBalloonUpdating;
     static const QString kBalloonLoadedPrefix;
     static const QString kBalloonLoadedSuffix;
@@ -137,6 +139,8 @@ private slots:
     void onAutoUpdateTick();
     void onBalloonClicked(kestrova::ui::Tray::Balloon kind);
     void onRunFinished(const kestrova::harvest::RunSummary& summary);
+    /// "Обновление: 3 из 12" in the status bar and the tray's hint while a run goes.
+    void showRunProgress(const kestrova::harvest::FeedReport& feed);
     /// Shows the current project of the page in view in the details panel.
     void followCurrentProject();
 
@@ -173,6 +177,8 @@ private:
     bool m_quietDataChange = false;
     /// A run has ended since the lists were last opened: the next tick opens them anew.
     bool m_listsStale = false;
+    /// The status bar shows the run (its start, its progress) rather than the countdown or "off".
+    bool m_statusShowsRun = false;
     int m_panelWidth;
 
     // Non-visual parts, released in reverse order: the run's thread goes before what it uses.

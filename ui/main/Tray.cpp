@@ -68,6 +68,11 @@ bool Tray::isVisible() const
     return m_icon->isVisible();
 }
 
+void Tray::showRunProgress(const QString& progress)
+{
+    m_icon->setToolTip(progress.isEmpty() ? kTitle : progress);
+}
+
 void Tray::showBalloon(Balloon kind, const QString& text)
 {
     m_balloon = kind;

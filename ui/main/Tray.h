@@ -35,6 +35,8 @@ public:
     bool isVisible() const;
 
     void showBalloon(Balloon kind, const QString& text);
+    /// The hint shows a run's progress ("Обновление: 3 из 12"); empty: the program's name again.
+    void showRunProgress(const QString& progress);
     Balloon balloonKind() const { return m_balloon; }
     QString balloonText() const { return m_balloonText; }
 

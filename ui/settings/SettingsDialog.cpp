@@ -318,6 +318,18 @@ void SettingsDialog::removeSubscription()
     }
 }
 
+void SettingsDialog::refreshSubscriptions()
+{
+    if (!database().isOpen())
+        return;
+    const int row = m_subscriptionGrid->focusedRow();
+    try {
+        reloadSubscriptions(m_subscriptions->idAt(row), row);
+    } catch (const store::StoreError& error) {
+        qCWarning(log) << "subscriptions not read:" << error.message();
+    }
+}
+
 void SettingsDialog::deleteRow(int row)
 {
     const qint64 id = m_subscriptions->idAt(row);

@@ -52,6 +52,10 @@ public:
     /// the rest is then not done and the dialog stays open.
     void applyAutoUpdate();
 
+    /// Reads the subscriptions and their feeds' health anew, the focused one staying focused: after
+    /// a run. Errors are logged; the grid then stays as it was.
+    void refreshSubscriptions();
+
     QTabWidget* pages() const { return m_pages; }
     QCheckBox* autoUpdateCheck() const { return m_autoUpdateCheck; }
     TickSlider* periodSlider() const { return m_periodSlider; }

@@ -23,10 +23,18 @@ SubscriptionGrid::SubscriptionGrid(QWidget* parent)
 {
     // The dialog's own font, not the lists' larger one.
     setFont(QFont());
-    horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setSectionsClickable(false);
     setSortingEnabled(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void SubscriptionGrid::setModel(QAbstractItemModel* model)
+{
+    GridView::setModel(model);
+    // The name takes the width that the others leave.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    if (horizontalHeader()->count() > 0)
+        horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
 int SubscriptionGrid::focusedRow() const

@@ -5,15 +5,17 @@
 namespace kestrova::ui {
 
 /// The grid of subscriptions: a read-only grid with a row indicator and "<Список пуст>" when
-/// empty, one column that fills its width, no sorting, and the grid's own delete command (Delete
-/// key or context menu), which asks for confirmation and then emits deleteConfirmed() for the
-/// focused row.
+/// empty, the first column filling the width the others leave, no sorting, and the grid's own
+/// delete command (Delete key or context menu), which asks for confirmation and then emits
+/// deleteConfirmed() for the focused row.
 class SubscriptionGrid : public GridView
 {
     Q_OBJECT
 
 public:
     explicit SubscriptionGrid(QWidget* parent = nullptr);
+
+    void setModel(QAbstractItemModel* model) override;
 
     /// The focused row; the first row when none is focused; -1 without rows.
     int focusedRow() const;

@@ -1,7 +1,9 @@
 #include "harvest/SharedState.h"
 #include "settings/IniFile.h"
 #include "store/Connection.h"
+#include "store/FeedHealth.h"
 #include "store/Query.h"
+#include "store/Sql.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/ui/dialogs/ModalAnswer.h"
 #include "ui/main/AutoUpdateControls.h"
@@ -14,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -281,6 +284,74 @@ private slots:
         QVERIFY(answer.texts.isEmpty());
         QCOMPARE(dialog->subscriptionGrid()->model()->headerData(0, Qt::Horizontal).toString(),
                  u"Выбранные разделы:"_s);
+    }
+
+    void gridShowsHowEachFeedFares()
+    {
+        using State = ui::SubscriptionModel::FeedState;
+        for (int subcat = 1; subcat <= 4; ++subcat) {
+            QSqlQuery insert = store::prepare(db(), store::sql::kInsertSubscription);
+            insert.bindValue(u":cat"_s, 1);
+            insert.bindValue(u":subcat"_s, subcat);
+            insert.bindValue(u":name"_s, u"Подписка %1"_s.arg(subcat));
+            store::exec(insert);
+        }
+        const QDateTime read = QDateTime(QDate(2025, 7, 14), QTime(12, 15)); // local time
+        const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(3600);
+        store::recordFeedRead(db(), 1, 1, read, "\"v\"", {}, {});
+        store::recordFeedRead(db(), 1, 2, read, {}, {}, {});
+        store::recordFeedFailure(db(), 1, 2, u"Ответ сервера: HTTP 500"_s, {});
+        store::recordFeedFailure(db(), 1, 2, u"Сервер не отвечает 30 с"_s, {});
+        store::recordFeedFailure(db(), 1, 3, u"Ответ сервера: HTTP 503"_s, later);
+        store::recordFeedFailure(db(), 7, 7, u"a subscription removed since"_s, {});
+
+        const auto dialog = makeDialog();
+        ui::SubscriptionModel* model = dialog->subscriptions();
+        QCOMPARE(model->columnCount(), 2);
+        QCOMPARE(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), u"Состояние"_s);
+        QCOMPARE(dialog->subscriptionGrid()->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+        const auto status = [model](int row, int role) {
+            return model->data(model->index(row, 1), role);
+        };
+        const QString shownRead = u"14.07.2025 12:15"_s;
+        const QString shownLater = later.toLocalTime().toString(u"dd.MM.yyyy HH:mm"_s);
+
+        QCOMPARE(model->rowCount(), 4);
+        QCOMPARE(status(0, ui::SubscriptionModel::FeedStateRole).value<State>(), State::Ok);
+        QCOMPARE(status(0, Qt::DisplayRole).toString(), shownRead);
+        QCOMPARE(status(0, Qt::ToolTipRole).toString(), u"Прочитана "_s + shownRead);
+
+        QCOMPARE(status(1, ui::SubscriptionModel::FeedStateRole).value<State>(), State::Failing);
+        QCOMPARE(status(1, Qt::DisplayRole).toString(), shownRead);
+        QCOMPARE(status(1, Qt::ToolTipRole).toString(),
+                 u"Неудачных попыток подряд: 2\nСервер не отвечает 30 с\nПоследнее чтение: "_s + shownRead);
+
+        QCOMPARE(status(2, ui::SubscriptionModel::FeedStateRole).value<State>(), State::Waiting);
+        QCOMPARE(status(2, Qt::DisplayRole).toString(), u"—"_s);
+        QCOMPARE(status(2, Qt::ToolTipRole).toString(),
+                 u"Сервер просил подождать до "_s + shownLater +
+                     u"\nОтвет сервера: HTTP 503\nЕщё ни разу не прочитана"_s);
+
+        QCOMPARE(status(3, ui::SubscriptionModel::FeedStateRole).value<State>(), State::NeverRead);
+        QCOMPARE(status(3, Qt::DisplayRole).toString(), u"—"_s);
+        QCOMPARE(status(3, Qt::ToolTipRole).toString(), u"Лента ещё не запрашивалась"_s);
+
+        // Each state has its own icon; a feed never asked for has none.
+        const QImage ok = status(0, Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+        const QImage failing = status(1, Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+        const QImage waiting = status(2, Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+        QVERIFY(!ok.isNull() && !failing.isNull() && !waiting.isNull());
+        QVERIFY(ok != failing && failing != waiting && ok != waiting);
+        QVERIFY(status(3, Qt::DecorationRole).value<QIcon>().isNull());
+        QCOMPARE(model->data(model->index(1, 0), Qt::ToolTipRole).toString(), u"Подписка 2"_s);
+
+        // After a run the grid is read anew, the focused subscription staying focused.
+        dialog->subscriptionGrid()->setCurrentRow(1);
+        store::recordFeedRead(db(), 1, 2, read.addDays(1), {}, {}, {});
+        dialog->refreshSubscriptions();
+        QCOMPARE(dialog->subscriptionGrid()->focusedRow(), 1);
+        QCOMPARE(status(1, ui::SubscriptionModel::FeedStateRole).value<State>(), State::Ok);
+        QCOMPARE(status(1, Qt::DisplayRole).toString(), u"15.07.2025 12:15"_s);
     }
 
     void removingTheLastRowEmptiesTheGrid()

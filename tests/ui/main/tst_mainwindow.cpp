@@ -37,6 +37,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace kestrova;
 using namespace Qt::StringLiterals;
@@ -299,6 +300,36 @@ private slots:
         QCOMPARE(settings::read(ini, settings::keys::kDetailsPanelWidth), 300);
         QCOMPARE(QFile::exists(m_program->filePath(u"db.mdb"_s)), databaseInProgramFolder);
         QCOMPARE(QFile::exists(QDir(m_current).filePath(u"db.mdb"_s)), databaseInCurrentDirectory);
+    }
+
+    void startUpCompactsOnlyWhatGivesBackSpace_data()
+    {
+        QTest::addColumn<int>("kept"); // projects kept of 200 stored
+        QTest::addColumn<bool>("compacted");
+        QTest::newRow("nothing to reclaim") << 200 << false;
+        QTest::newRow("most of it free") << 20 << true;
+    }
+
+    void startUpCompactsOnlyWhatGivesBackSpace()
+    {
+        QFETCH(int, kept);
+        QFETCH(bool, compacted);
+        for (int i = 0; i < 200; ++i)
+            addProject(u"p%1"_s.arg(i), m_now.addDays(-3));
+        QSqlQuery remove = store::prepare(db(), u"DELETE FROM projects WHERE id > :kept"_s);
+        remove.bindValue(u":kept"_s, kept);
+        store::exec(remove);
+        m_db.reset(); // no connection of another instance stands in the way
+        const QString path = m_program->filePath(u"db.mdb"_s);
+        const auto inode = [&path] {
+            struct stat info = {};
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+        };
+        const ino_t before = inode();
+
+        ui::MainWindow* window = start();
+        QCOMPARE(inode() != before, compacted);
+        QCOMPARE(window->archiveList()->rowCount(), kept);
     }
 
     void failedUpgradeIsShownAndTheSettingsSurvive()
@@ -1015,6 +1046,107 @@ private slots:
         // A run that goes through clears the report.
         emit window->updateThread()->runFinished(harvest::RunSummary());
         QVERIFY(window->runProblemsLabel()->isHidden());
+    }
+
+    void waitingFeedsAreShownButNotAnnounced()
+    {
+        ui::MainWindow* window = start();
+        QSignalSpy balloons(window->tray(), &ui::Tray::balloonShown);
+        const QDateTime tonight(m_now.date(), QTime(23, 59));
+        const QDateTime tomorrow(m_now.date().addDays(1), QTime(8, 0));
+        harvest::RunSummary summary;
+        summary.subscriptions = 4;
+        for (const auto& [name, until] :
+             {std::pair{u"Дизайн • Логотипы"_s, tonight}, std::pair{u"Тексты • Весь раздел"_s, tomorrow}}) {
+            harvest::FeedReport waiting;
+            waiting.name = name;
+            waiting.deferred = true;
+            waiting.waitUntil = until.toUTC();
+            summary.deferredFeeds << waiting;
+        }
+        const QString waiting = u"Отложено лент: 2 — Дизайн • Логотипы: сервер просил подождать до 23:59"_s;
+        const QString waitingDetails = u"Дизайн • Логотипы: сервер просил подождать до 23:59\n"
+                                       "Тексты • Весь раздел: сервер просил подождать до "_s +
+                                       tomorrow.toString(u"dd.MM.yyyy"_s) + u" 08:00"_s;
+
+        // Feeds that wait as the exchange asked are in the status bar, and in no balloon.
+        emit window->updateThread()->runFinished(summary);
+        QCOMPARE(balloons.size(), 0);
+        QCOMPARE(window->runProblemsLabel()->text(), waiting);
+        QCOMPARE(window->runProblemsLabel()->toolTip(), waitingDetails);
+        QVERIFY(!window->runProblemsLabel()->isHidden());
+
+        // The run in which the exchange asked for a pause announces that failure with its wait.
+        harvest::FeedReport failed;
+        failed.name = u"Парсинг данных"_s;
+        failed.error = u"Ответ сервера: HTTP 503"_s;
+        failed.errorKind = harvest::FailureKind::HttpStatus;
+        failed.waitUntil = tonight.toUTC();
+        summary.failedFeeds << failed;
+        emit window->updateThread()->runFinished(summary);
+        const QString failure = u"Не получено лент: 1 из 4 — Парсинг данных: Ответ сервера: HTTP 503"_s;
+        QCOMPARE(balloons.size(), 1);
+        QCOMPARE(balloons[0][0].toString(), failure);
+        QCOMPARE(window->runProblemsLabel()->text(), failure + u"; "_s + waiting);
+        QCOMPARE(window->runProblemsLabel()->toolTip(),
+                 u"Парсинг данных: Ответ сервера: HTTP 503; сервер просил подождать до 23:59\n"_s +
+                     waitingDetails);
+    }
+
+    void runProgressInTheStatusBarAndTheTray_data()
+    {
+        QTest::addColumn<bool>("switchedOff"); // auto-update switched off while the run goes
+        QTest::newRow("auto-update left alone") << false;
+        QTest::newRow("auto-update switched off during the run") << true;
+    }
+
+    void runProgressInTheStatusBarAndTheTray()
+    {
+        QFETCH(bool, switchedOff);
+        test::HttpsTestServer server;
+        QVERIFY(server.listen());
+        {
+            settings::IniFile ini(iniPath());
+            settings::write(ini, settings::keys::kExchangeHost, server.host());
+            settings::write(ini, settings::keys::kCaFile, test::HttpsTestServer::caFile());
+        }
+        for (int subcat = 1; subcat <= 3; ++subcat) {
+            QSqlQuery subscribe = store::prepare(db(), store::sql::kInsertSubscription);
+            subscribe.bindValue(u":cat"_s, 1);
+            subscribe.bindValue(u":subcat"_s, subcat);
+            subscribe.bindValue(u":name"_s, u"Подписка %1"_s.arg(subcat));
+            store::exec(subscribe);
+            server.setResponse(test::feedTarget(1, subcat),
+                               test::TestResponse::ok(test::rss({test::Item{QByteArray::number(subcat)}})));
+        }
+        ui::MainWindow* window = start();
+        window->setAutoUpdateToggleDown(switchedOff);
+        window->setAutoUpdateOkAction([] {});
+
+        // What the window shows at each feed's turn: it has taken the signal before this does.
+        QStringList statuses;
+        QStringList hints;
+        connect(window->updateThread(), &harvest::UpdateThread::feedStarted, this, [&] {
+            statuses << window->statusText();
+            hints << window->tray()->icon()->toolTip();
+            if (switchedOff && statuses.size() == 1)
+                window->autoUpdateButton()->click();
+        });
+        window->updateButton()->click();
+        QCOMPARE(window->statusText(), u"Автообновление: идет обновление"_s);
+        QVERIFY(waitForRunEnd());
+
+        const QStringList progress{u"Обновление: 1 из 3"_s, u"Обновление: 2 из 3"_s, u"Обновление: 3 из 3"_s};
+        QCOMPARE(hints, progress);
+        // Switched off, the status bar says so from then on; the run goes on all the same.
+        QCOMPARE(statuses, switchedOff ? (QStringList{progress[0], u"Автообновление: отключено"_s,
+                                                      u"Автообновление: отключено"_s})
+                                       : progress);
+        QCOMPARE(window->statusText(),
+                 switchedOff ? u"Автообновление: отключено"_s : u"Автообновление: идет обновление"_s);
+        QCOMPARE(window->tray()->icon()->toolTip(), u"Kestrova"_s);
+        tick(window);
+        QVERIFY(window->statusText().startsWith(u"Автообновление: 0:0"_s));
     }
 
     void manualUpdateBalloonDoesNothingWhenClicked()

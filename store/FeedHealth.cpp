@@ -1,0 +1,70 @@
+#include "store/FeedHealth.h"
+
+#include "store/Query.h"
+#include "store/Sql.h"
+
+namespace kestrova::store {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+/// Moments are stored in UTC, so that a change of the clock's zone never moves them.
+QVariant storedMoment(const QDateTime& moment)
+{
+    return moment.isValid() ? QVariant(moment.toUTC().toString(Qt::ISODate))
+                            : QVariant(QMetaType(QMetaType::QString));
+}
+
+QDateTime readMoment(const QVariant& stored)
+{
+    return stored.isNull() ? QDateTime() : QDateTime::fromString(stored.toString(), Qt::ISODate);
+}
+
+} // namespace
+
+QList<FeedHealth> readFeedHealth(const QSqlDatabase& db)
+{
+    QSqlQuery query = exec(db, sql::kSelectFeedHealth);
+    QList<FeedHealth> rows;
+    while (query.next()) {
+        FeedHealth health;
+        health.cat = query.value(0).toInt();
+        health.subcat = query.value(1).toInt();
+        health.lastSuccess = readMoment(query.value(2));
+        health.lastError = query.value(3).toString();
+        health.failedRuns = query.value(4).toInt();
+        health.etag = query.value(5).toString().toLatin1();
+        health.lastModified = query.value(6).toString().toLatin1();
+        health.readWith = query.value(7).toString();
+        health.retryAfter = readMoment(query.value(8));
+        rows.append(health);
+    }
+    return rows;
+}
+
+void recordFeedRead(const QSqlDatabase& db, qint32 cat, qint32 subcat, const QDateTime& when,
+                    const QByteArray& etag, const QByteArray& lastModified, const QString& readWith)
+{
+    QSqlQuery record = prepare(db, sql::kRecordFeedRead);
+    record.bindValue(u":cat"_s, cat);
+    record.bindValue(u":subcat"_s, subcat);
+    record.bindValue(u":when"_s, storedMoment(when));
+    record.bindValue(u":etag"_s, boundText(QString::fromLatin1(etag)));
+    record.bindValue(u":lastModified"_s, boundText(QString::fromLatin1(lastModified)));
+    record.bindValue(u":readWith"_s, boundText(readWith));
+    exec(record);
+}
+
+void recordFeedFailure(const QSqlDatabase& db, qint32 cat, qint32 subcat, const QString& error,
+                       const QDateTime& retryAfter)
+{
+    QSqlQuery record = prepare(db, sql::kRecordFeedFailure);
+    record.bindValue(u":cat"_s, cat);
+    record.bindValue(u":subcat"_s, subcat);
+    record.bindValue(u":error"_s, boundText(error));
+    record.bindValue(u":retryAfter"_s, storedMoment(retryAfter));
+    exec(record);
+}
+
+} // namespace kestrova::store

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace kestrova::store {
+
+/// How one subscription's feed fared in the runs, kept by its (cat, subcat).
+struct FeedHealth
+{
+    qint32 cat = 0;
+    qint32 subcat = 0;
+    QDateTime lastSuccess; ///< the last time it was read (or found unchanged); invalid: never
+    QString lastError;     ///< why the last run could not have it; empty after a read
+    int failedRuns = 0;    ///< runs in a row that could not have it
+    /// The last full answer's validators, sent back to ask for the feed only if it changed.
+    QByteArray etag;
+    QByteArray lastModified;
+    QString readWith; ///< what the validators were earned with (see the run)
+    /// The exchange asked not to be asked for it before this moment; invalid: no such request.
+    QDateTime retryAfter;
+};
+
+/// Every subscription's health that was ever recorded (removed subscriptions too), in no
+/// particular order. Throws StoreError.
+QList<FeedHealth> readFeedHealth(const QSqlDatabase& db);
+
+/// The feed of (cat, subcat) was read at `when`, or found unchanged: its failures in a row end,
+/// a wait asked for ends, and the given validators replace the stored ones. Throws StoreError.
+void recordFeedRead(const QSqlDatabase& db, qint32 cat, qint32 subcat, const QDateTime& when,
+                    const QByteArray& etag, const QByteArray& lastModified, const QString& readWith);
+
+/// The feed of (cat, subcat) could not be had: one more failed run with `error`; `retryAfter`
+/// (invalid: none) is the moment the exchange asked to be left alone until. The validators of the
+/// last read stay. Throws StoreError.
+void recordFeedFailure(const QSqlDatabase& db, qint32 cat, qint32 subcat, const QString& error,
+                       const QDateTime& retryAfter);
+
+} // namespace kestrova::store
