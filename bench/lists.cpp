@@ -46,6 +46,49 @@ double residentMiB()
     return 0;
 }
 
+/// Words of projects as the exchange's feeds carry them, the commonest first; the rest of a
+/// text is made of pseudo-words, so that a search finds some projects, not all or none.
+const QStringList kCommonWords = {
+    QStringLiteral("сайт"),       QStringLiteral("нужно"),   QStringLiteral("для"),
+    QStringLiteral("разработка"), QStringLiteral("дизайн"),  QStringLiteral("PHP"),
+    QStringLiteral("магазин"),    QStringLiteral("логотип"), QStringLiteral("WordPress"),
+    QStringLiteral("интернет"),   QStringLiteral("верстка"), QStringLiteral("ёмкий"),
+    QStringLiteral("Ёлка"),       QStringLiteral("текст"),   QStringLiteral("Qt"),
+    QStringLiteral("приложение"), QStringLiteral("парсинг"), QStringLiteral("SQLite"),
+};
+
+/// A vocabulary of `size` words: the common ones, then pseudo-words of Cyrillic syllables
+/// (a few Latin ones among them).
+QStringList vocabulary(QRandomGenerator& random, int size)
+{
+    const QStringList cyrillic = {QStringLiteral("ка"), QStringLiteral("ро"), QStringLiteral("ми"),
+                                  QStringLiteral("ло"), QStringLiteral("ре"), QStringLiteral("ст"),
+                                  QStringLiteral("ва"), QStringLiteral("но"), QStringLiteral("ёж"),
+                                  QStringLiteral("ди"), QStringLiteral("пу"), QStringLiteral("зы")};
+    const QStringList latin = {QStringLiteral("ex"), QStringLiteral("co"), QStringLiteral("de"),
+                               QStringLiteral("ra"), QStringLiteral("ti"), QStringLiteral("on")};
+    QStringList words = kCommonWords;
+    while (words.size() < size) {
+        const QStringList& syllables = random.bounded(8) == 0 ? latin : cyrillic;
+        QString word;
+        for (int n = 2 + random.bounded(3); n > 0; --n)
+            word += syllables[random.bounded(syllables.size())];
+        words << word;
+    }
+    return words;
+}
+
+/// `count` words of `words`, the earlier ones far more often (as in natural text).
+QString text(QRandomGenerator& random, const QStringList& words, int count)
+{
+    QStringList picked;
+    for (int i = 0; i < count; ++i) {
+        const double skew = random.generateDouble();
+        picked << words[int(skew * skew * skew * words.size())];
+    }
+    return picked.join(u' ');
+}
+
 void fill(const QString& path, int projects)
 {
     store::Connection connection;
@@ -53,28 +96,29 @@ void fill(const QString& path, int projects)
     QSqlDatabase db = connection.database();
     db.transaction();
     const QDateTime now = QDateTime::currentDateTime();
-    const QString words =
-        QStringLiteral("Нужно доработать интернет-магазин на PHP, сверстать макет и настроить "
-                       "оплату; опыт с Qt и SQLite приветствуется. ");
     QRandomGenerator random(2013);
+    const QStringList words = vocabulary(random, 5000);
     QSqlQuery insert = store::prepare(db, store::sql::kInsertProject);
     QSqlQuery link = store::prepare(db, store::sql::kInsertLink);
     for (int i = 0; i < projects; ++i) {
         // Half within the last two days, half spread over the year before.
         const qint64 age = i % 2 ? random.bounded(47 * 3600) : 49 * 3600 + random.bounded(365 * 24 * 3600);
         const int budget = random.bounded(4) == 0 ? 0 : 100 * random.bounded(1, 500);
-        insert.bindValue(QStringLiteral(":title"),
-                         QStringLiteral("Проект №%1: %2").arg(i).arg(words.left(60)));
+        // Titles start with a capital or a small letter, as their authors typed them.
+        QString title = text(random, words, 3 + random.bounded(6));
+        if (random.bounded(3) != 0)
+            title[0] = title[0].toUpper();
+        insert.bindValue(QStringLiteral(":title"), title);
         insert.bindValue(QStringLiteral(":link"),
                          QStringLiteral("https://freelance.example/projects/%1/").arg(i));
-        insert.bindValue(QStringLiteral(":description"), words.repeated(4));
+        insert.bindValue(QStringLiteral(":description"), text(random, words, 40 + random.bounded(80)));
         insert.bindValue(QStringLiteral(":guid"),
                          QStringLiteral("https://freelance.example/projects/%1").arg(i));
         insert.bindValue(QStringLiteral(":DateCreate"),
                          now.addSecs(-age).toString(store::sql::kDateTimeFormat));
         insert.bindValue(QStringLiteral(":Budget"), budget);
         insert.bindValue(QStringLiteral(":Cy"),
-                         budget ? QStringList{QStringLiteral("USD"), QStringLiteral("руб.")}[i % 2]
+                         budget ? QStringList{QStringLiteral("$"), QStringLiteral("руб.")}[i % 2]
                                 : QString());
         store::exec(insert);
         link.bindValue(QStringLiteral(":project"), insert.lastInsertId());
