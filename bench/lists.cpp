@@ -1,8 +1,9 @@
 // bench/lists: how the main window's lists cope with 100,000 stored projects.
 //
 // Fills a database made from data/db.sql with projects (half of them recent), then prints the
-// time and the memory to open both lists, to move through them, to refresh them after a run,
-// and the time of a whole start-up of the main window, compaction included.
+// time and the memory to open both lists, to sort them, to move through them, to search them as
+// a user types, to refresh them after a run, the time of a whole start-up of the main window,
+// compaction included, and what the start-up upgrade costs once for a file of an older version.
 //
 //   build/bench/lists [PROJECTS]
 
@@ -10,6 +11,7 @@
 #include "store/Compaction.h"
 #include "store/Connection.h"
 #include "store/Query.h"
+#include "store/Schema.h"
 #include "store/Script.h"
 #include "store/Sql.h"
 #include "ui/main/MainWindow.h"
@@ -21,11 +23,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <memory>
 
 using namespace kestrova;
@@ -160,7 +164,23 @@ int main(int argc, char** argv)
     if (!dir.isValid() || !script.open(QIODevice::ReadOnly))
         return 1;
     store::createDatabase(path, QString::fromUtf8(script.readAll()));
-    print(QStringLiteral("fill %1 projects").arg(projects), milliseconds([&] { fill(path, projects); }));
+    print(QStringLiteral("fill %1 projects, search index kept in step").arg(projects),
+          milliseconds([&] { fill(path, projects); }));
+
+    {
+        // As the first start of this version finds a file of the previous one: without the titles'
+        // sort keys and the search index.
+        store::Connection connection;
+        connection.openFile(path);
+        const QSqlDatabase db = connection.database();
+        for (const QString& statement :
+             {store::sql::kDropSearchInsertTrigger, store::sql::kDropSearchDeleteTrigger,
+              store::sql::kDropSearchUpdateTrigger, store::sql::kDropSearchIndex,
+              store::sql::kDropSearchText})
+            store::exec(db, statement);
+        print(QStringLiteral("upgrade of an older file (sort keys, search index)"),
+              milliseconds([&] { store::upgradeSchema(db); }));
+    }
     out << "database file: " << QString::number(QFileInfo(path).size() / 1048576.0, 'f', 1) << " MiB"
         << Qt::endl;
 
@@ -178,12 +198,20 @@ int main(int argc, char** argv)
               ms, residentMiB() - before);
         print(QStringLiteral("sort the archive by title"),
               milliseconds([&] { archive.sort(ui::ProjectListModel::TitleColumn, Qt::AscendingOrder); }));
+        print(QStringLiteral("sort the archive by title, descending"),
+              milliseconds([&] { archive.sort(ui::ProjectListModel::TitleColumn, Qt::DescendingOrder); }));
+        print(QStringLiteral("sort the archive by budget"),
+              milliseconds([&] { archive.sort(ui::ProjectListModel::BudgetColumn, Qt::AscendingOrder); }));
+        print(QStringLiteral("sort the archive by date"),
+              milliseconds([&] { archive.sort(ui::ProjectListModel::DateColumn, Qt::DescendingOrder); }));
     }
 
     const QDir current = QDir::current();
     QDir::setCurrent(dir.path());
     print(QStringLiteral("compaction alone"),
           milliseconds([] { store::compactDatabase(QStringLiteral("db.mdb")); }));
+    out << "database file after compaction: " << QString::number(QFileInfo(path).size() / 1048576.0, 'f', 1)
+        << " MiB" << Qt::endl;
 
     ui::StartupOptions options;
     options.programDir = dir.path();
@@ -213,6 +241,35 @@ int main(int argc, char** argv)
             view->setCurrentRow(i);
     });
     print(QStringLiteral("step to the next project (details read), each"), stepMs / moves);
+
+    // Typing into the search field, a key at a time; each keystroke narrows both lists and
+    // repaints them.
+    QLineEdit* search = window->searchEdit();
+    for (const QString& typed : {QStringLiteral("сайт php"), QStringLiteral("ёмкий магазин"),
+                                 QStringLiteral("интернет-магазин"), QStringLiteral("карон")}) {
+        search->clear();
+        QApplication::processEvents();
+        QList<double> keystrokes;
+        for (const QChar c : typed)
+            keystrokes << milliseconds([&] {
+                search->insert(QString(c));
+                QApplication::processEvents();
+            });
+        const double worst = *std::max_element(keystrokes.cbegin(), keystrokes.cend());
+        double sum = 0;
+        for (const double ms : keystrokes)
+            sum += ms;
+        print(QStringLiteral("search \"%1\" (%2 + %3 found), per key")
+                  .arg(typed)
+                  .arg(window->recentList()->rowCount())
+                  .arg(window->archiveList()->rowCount()),
+              sum / keystrokes.size());
+        print(QStringLiteral("  its slowest key"), worst);
+    }
+    print(QStringLiteral("search cleared"), milliseconds([&] {
+              search->clear();
+              QApplication::processEvents();
+          }));
 
     view->setCurrentRow(view->model()->rowCount() / 2);
     const double beforeRefresh = residentMiB();

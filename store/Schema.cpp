@@ -70,16 +70,17 @@ void ensureGuidWidth(const QSqlDatabase& db)
     definition.finish();
     // The search index's view names projects, which would stop the rename: the index goes
     // (the table's triggers go with it) and is made anew from the rebuilt table.
-    execAll(db,
-            {&sql::kCreateProjectsWide, &sql::kCopyIntoProjectsWide, &sql::kDropSearchIndex,
-             &sql::kDropSearchText, &sql::kDropProjects, &sql::kRenameProjectsWide,
-             &sql::kCreateProjectsGuidIndex, &sql::kCreateProjectsDateIndex, &sql::kCreateTitleSortKeyIndex});
+    execAll(db, {&sql::kCreateProjectsWide, &sql::kCopyIntoProjectsWide, &sql::kDropSearchIndex,
+                 &sql::kDropSearchText, &sql::kDropProjects, &sql::kRenameProjectsWide,
+                 &sql::kCreateProjectsGuidIndex, &sql::kCreateProjectsDateIndex,
+                 &sql::kCreateTitleSortKeyIndex, &sql::kCreateBudgetValueIndex});
 }
 
-/// Gives every title without a sort key its key (those of older files, those that other tools
-/// wrote), then makes sure of the key's index. All or nothing.
-void fillTitleSortKeys(const QSqlDatabase& db)
+/// Makes sure of the indexes that the lists' orders read, and gives every title without a sort
+/// key its key (those of older files, those that other tools wrote). All or nothing.
+void ensureListOrders(const QSqlDatabase& db)
 {
+    exec(db, sql::kCreateBudgetValueIndex);
     std::vector<std::pair<qint64, QString>> titles;
     QSqlQuery missing = exec(db, sql::kSelectTitlesWithoutSortKey);
     while (missing.next())
@@ -140,7 +141,7 @@ QString upgradeSchema(const QSqlDatabase& db)
 {
     addMissingColumns(db);
     ensureGuidWidth(db);
-    fillTitleSortKeys(db);
+    ensureListOrders(db);
     ensureSearchIndex(db);
 
     QString version;

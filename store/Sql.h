@@ -113,12 +113,12 @@ inline QString budgetInRoubles()
 }
 inline const QString kBudgetInRoubles = budgetInRoubles();
 /// Budgets by their value in roubles; projects without a budget come first ascending, last
-/// descending.
+/// descending. Read from the value's index (kCreateBudgetValueIndex, the same terms);
+/// descending is the exact reverse.
 inline const QString kOrderByBudgetAsc = QStringLiteral(" ORDER BY ifnull(Budget, 0) = 0 DESC, ") +
                                          kBudgetInRoubles + QStringLiteral(" ASC, DateCreate DESC, id DESC");
 inline const QString kOrderByBudgetDesc = QStringLiteral(" ORDER BY ifnull(Budget, 0) = 0 ASC, ") +
-                                          kBudgetInRoubles +
-                                          QStringLiteral(" DESC, DateCreate DESC, id DESC");
+                                          kBudgetInRoubles + QStringLiteral(" DESC, DateCreate ASC, id ASC");
 
 /// One row of a list as the grid shows it. Budget is the amount, a blank and the currency.
 inline const QString kSelectProjectRow = QStringLiteral(
@@ -209,14 +209,15 @@ inline QString searchText(const QString& column)
 /// The full-text index of the projects' titles and descriptions. Its content is the view
 /// projects_search_text, so that rebuilding it (also by other SQLite tools) indexes what the
 /// triggers index. Only SQLite's own functions and tokenizer: any sqlite3 with FTS5 reads
-/// and writes the file.
+/// and writes the file. Its prefix indexes answer the first one or two letters of a word being
+/// typed at once, instead of merging what every word starting with them holds.
 inline const QString kCreateSearchText =
     QStringLiteral(
         "CREATE VIEW projects_search_text AS SELECT id, %1 AS title, %2 AS description FROM projects")
         .arg(searchText(QStringLiteral("title")), searchText(QStringLiteral("description")));
 inline const QString kCreateSearchIndex = QStringLiteral(
     "CREATE VIRTUAL TABLE projects_search USING fts5(title, description, content='projects_search_text', "
-    "content_rowid='id', tokenize='unicode61 remove_diacritics 2')");
+    "content_rowid='id', tokenize='unicode61 remove_diacritics 2', prefix='1 2')");
 inline const QString kRebuildSearchIndex =
     QStringLiteral("INSERT INTO projects_search (projects_search) VALUES ('rebuild')");
 /// Triggers keep the index in step with every write to projects: update runs, the user's
@@ -263,6 +264,11 @@ inline const QString kTitleSortKeyColumn = QStringLiteral("TitleSortKey");
 inline const QString kAddTitleSortKey = QStringLiteral("ALTER TABLE projects ADD COLUMN TitleSortKey TEXT");
 inline const QString kCreateTitleSortKeyIndex = QStringLiteral(
     "CREATE INDEX IF NOT EXISTS projects_title_key ON projects (TitleSortKey, DateCreate DESC, id DESC)");
+/// The budget order's index. Of SQLite's own functions only, so other tools read the file.
+inline const QString kCreateBudgetValueIndex =
+    QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS projects_budget_value ON projects (ifnull(Budget, 0) = 0 DESC, ") +
+    kBudgetInRoubles + QStringLiteral(", DateCreate DESC, id DESC)");
 /// Rows without a key: those of older files, and those that other tools wrote.
 inline const QString kSelectTitlesWithoutSortKey =
     QStringLiteral("SELECT id, title FROM projects WHERE TitleSortKey IS NULL");

@@ -82,6 +82,18 @@ QStringList foundGuids(const QSqlDatabase& db, const QString& typed)
     return guids;
 }
 
+/// How SQLite runs a list's statement (with :since bound).
+QString queryPlan(const QSqlDatabase& db, const QString& statement)
+{
+    QSqlQuery plan = store::prepare(db, u"EXPLAIN QUERY PLAN "_s + statement);
+    plan.bindValue(u":since"_s, QDateTime::currentDateTime().toString(kDateFormat));
+    store::exec(plan);
+    QStringList steps;
+    while (plan.next())
+        steps << plan.value(3).toString();
+    return steps.join(u'\n');
+}
+
 /// The search index agrees with the projects it indexes (FTS5's own check against its content).
 void verifySearchIndex(const QSqlDatabase& db)
 {
@@ -112,6 +124,7 @@ QStringList schemaOf(const QSqlDatabase& db)
                 store::exec(db, u"SELECT name, desc FROM pragma_index_xinfo('%1') WHERE key"_s.arg(name));
             while (columns.next())
                 part += u" %1 %2;"_s.arg(columns.value(0).toString(), columns.value(1).toString());
+            part += u' ' + objects.value(3).toString().simplified(); // the expressions indexed
         } else {
             part += u' ' + objects.value(3).toString().simplified();
         }
@@ -435,15 +448,12 @@ private slots:
         QCOMPARE(recentGuids(db(), store::sql::kOrderByTitleDesc), descending);
 
         // Read from the key's index alone, not sorted anew each time.
-        QSqlQuery plan =
-            store::prepare(db(), u"EXPLAIN QUERY PLAN "_s + store::sql::kSelectArchivedProjectIds +
-                                     store::sql::kOrderByTitleAsc);
-        plan.bindValue(u":since"_s, now.toString(kDateFormat));
-        store::exec(plan);
-        QStringList steps;
-        while (plan.next())
-            steps << plan.value(3).toString();
-        QVERIFY2(!steps.join(u'\n').contains(u"TEMP B-TREE"_s), qPrintable(steps.join(u'\n')));
+        for (const QString& order : {store::sql::kOrderByTitleAsc, store::sql::kOrderByTitleDesc}) {
+            const QString plan = queryPlan(db(), store::sql::kSelectArchivedProjectIds + order);
+            QVERIFY2(!plan.contains(u"TEMP B-TREE"_s) &&
+                         plan.contains(u"COVERING INDEX projects_title_key"_s),
+                     qPrintable(plan));
+        }
     }
 
     void titleSortKeyFoldsCaseInEveryAlphabet_data()
@@ -480,9 +490,16 @@ private slots:
         QCOMPARE(recentGuids(db(), store::sql::kOrderByBudgetAsc),
                  (QStringList{u"none"_s, u"none, older"_s, u"100 Euro"_s, u"5000 грн"_s, u"200 FM"_s,
                               u"6000 руб."_s, u"15000 руб."_s, u"3500 $"_s}));
-        QCOMPARE(recentGuids(db(), store::sql::kOrderByBudgetDesc),
-                 (QStringList{u"3500 $"_s, u"15000 руб."_s, u"200 FM"_s, u"6000 руб."_s, u"5000 грн"_s,
-                              u"100 Euro"_s, u"none"_s, u"none, older"_s}));
+        QStringList descending = recentGuids(db(), store::sql::kOrderByBudgetAsc);
+        std::reverse(descending.begin(), descending.end());
+        QCOMPARE(recentGuids(db(), store::sql::kOrderByBudgetDesc), descending);
+
+        // Both orders read the value's index; no list is sorted anew.
+        for (const QString& order : {store::sql::kOrderByBudgetAsc, store::sql::kOrderByBudgetDesc}) {
+            const QString plan = queryPlan(db(), store::sql::kSelectArchivedProjectIds + order);
+            QVERIFY2(!plan.contains(u"TEMP B-TREE"_s) && plan.contains(u"projects_budget_value"_s),
+                     qPrintable(plan));
+        }
     }
 
     void searchExpressionTakesEveryWordAsPlainText_data()
