@@ -842,6 +842,11 @@ private slots:
         QCOMPARE(currentGuid(window, grid), u"logo"_s);
         QCOMPARE(window->details()->titleLabel()->text(), u"Логотип"_s);
         QCOMPARE(memo->toPlainText(), u"Для сайта. Позвонить"_s);
+        // Sorting keeps the search's narrowing and the current project.
+        clickHeader(grid, ui::ProjectListModel::TitleColumn);
+        QCOMPARE(shownGuids(window->recentList()), (QStringList{u"logo"_s, u"shop"_s}));
+        QCOMPARE(grid->footerText(), u"Всего: 2"_s);
+        QCOMPARE(currentGuid(window, grid), u"logo"_s);
 
         // The current project is no longer found: the first one found becomes current.
         typeText(window->searchEdit(), u" магазин"_s);
