@@ -77,7 +77,7 @@ void ensureGuidWidth(const QSqlDatabase& db)
 }
 
 /// Makes sure of the indexes that the lists' orders read, and gives every title without a sort
-/// key its key (those of older files, those that other tools wrote). All or nothing.
+/// key its key (those of older files, those that other tools wrote), all of them or none.
 void ensureListOrders(const QSqlDatabase& db)
 {
     exec(db, sql::kCreateBudgetValueIndex);
@@ -115,8 +115,9 @@ void ensureListOrders(const QSqlDatabase& db)
 /// the file lacks one of them, and fills it from the projects. All or nothing.
 void ensureSearchIndex(const QSqlDatabase& db)
 {
+    constexpr int kParts = 5; // the view, the index and its three triggers
     QSqlQuery parts = exec(db, sql::kCountSearchParts);
-    if (parts.next() && parts.value(0).toInt() == 5)
+    if (parts.next() && parts.value(0).toInt() == kParts)
         return;
     parts.finish();
     execAll(db,
