@@ -1,9 +1,11 @@
 // bench/lists: how the main window's lists cope with 100,000 stored projects.
 //
 // Fills a database made from data/db.sql with projects (half of them recent), then prints the
-// time and the memory to open both lists, to move through them, to refresh them after a run,
-// and the time of a whole start-up of the main window: with nothing to reclaim (compaction
-// skipped; the best of several starts) and with a sixth of the projects removed (compaction runs).
+// time and the memory to open both lists, to sort them, to move through them, to search them as
+// a user types, to refresh them after a run, what the start-up upgrade costs once for a file of
+// an older version, and the time of a whole start-up of the main window: with nothing to reclaim
+// (compaction skipped; the best of several starts) and with a sixth of the projects removed
+// (compaction runs).
 //
 //   build/bench/lists [--projects N] (or build/bench/lists N)
 
@@ -11,6 +13,7 @@
 #include "store/Compaction.h"
 #include "store/Connection.h"
 #include "store/Query.h"
+#include "store/Schema.h"
 #include "store/Script.h"
 #include "store/Sql.h"
 #include "ui/main/MainWindow.h"
@@ -23,11 +26,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <memory>
 
 using namespace kestrova;
@@ -48,6 +53,49 @@ double residentMiB()
     return 0;
 }
 
+/// Words of projects as the exchange's feeds carry them, the commonest first; the rest of a
+/// text is made of pseudo-words, so that a search finds some projects, not all or none.
+const QStringList kCommonWords = {
+    QStringLiteral("сайт"),       QStringLiteral("нужно"),   QStringLiteral("для"),
+    QStringLiteral("разработка"), QStringLiteral("дизайн"),  QStringLiteral("PHP"),
+    QStringLiteral("магазин"),    QStringLiteral("логотип"), QStringLiteral("WordPress"),
+    QStringLiteral("интернет"),   QStringLiteral("верстка"), QStringLiteral("ёмкий"),
+    QStringLiteral("Ёлка"),       QStringLiteral("текст"),   QStringLiteral("Qt"),
+    QStringLiteral("приложение"), QStringLiteral("парсинг"), QStringLiteral("SQLite"),
+};
+
+/// A vocabulary of `size` words: the common ones, then pseudo-words of Cyrillic syllables
+/// (a few Latin ones among them).
+QStringList vocabulary(QRandomGenerator& random, int size)
+{
+    const QStringList cyrillic = {QStringLiteral("ка"), QStringLiteral("ро"), QStringLiteral("ми"),
+                                  QStringLiteral("ло"), QStringLiteral("ре"), QStringLiteral("ст"),
+                                  QStringLiteral("ва"), QStringLiteral("но"), QStringLiteral("ёж"),
+                                  QStringLiteral("ди"), QStringLiteral("пу"), QStringLiteral("зы")};
+    const QStringList latin = {QStringLiteral("ex"), QStringLiteral("co"), QStringLiteral("de"),
+                               QStringLiteral("ra"), QStringLiteral("ti"), QStringLiteral("on")};
+    QStringList words = kCommonWords;
+    while (words.size() < size) {
+        const QStringList& syllables = random.bounded(8) == 0 ? latin : cyrillic;
+        QString word;
+        for (int n = 2 + random.bounded(3); n > 0; --n)
+            word += syllables[random.bounded(syllables.size())];
+        words << word;
+    }
+    return words;
+}
+
+/// `count` words of `words`, the earlier ones far more often (as in natural text).
+QString text(QRandomGenerator& random, const QStringList& words, int count)
+{
+    QStringList picked;
+    for (int i = 0; i < count; ++i) {
+        const double skew = random.generateDouble();
+        picked << words[int(skew * skew * skew * words.size())];
+    }
+    return picked.join(u' ');
+}
+
 void fill(const QString& path, int projects)
 {
     store::Connection connection;
@@ -55,28 +103,29 @@ void fill(const QString& path, int projects)
     QSqlDatabase db = connection.database();
     db.transaction();
     const QDateTime now = QDateTime::currentDateTime();
-    const QString words =
-        QStringLiteral("Нужно доработать интернет-магазин на PHP, сверстать макет и настроить "
-                       "оплату; опыт с Qt и SQLite приветствуется. ");
     QRandomGenerator random(2013);
+    const QStringList words = vocabulary(random, 5000);
     QSqlQuery insert = store::prepare(db, store::sql::kInsertProject);
     QSqlQuery link = store::prepare(db, store::sql::kInsertLink);
     for (int i = 0; i < projects; ++i) {
         // Half within the last two days, half spread over the year before.
         const qint64 age = i % 2 ? random.bounded(47 * 3600) : 49 * 3600 + random.bounded(365 * 24 * 3600);
         const int budget = random.bounded(4) == 0 ? 0 : 100 * random.bounded(1, 500);
-        insert.bindValue(QStringLiteral(":title"),
-                         QStringLiteral("Проект №%1: %2").arg(i).arg(words.left(60)));
+        // Titles start with a capital or a small letter, as their authors typed them.
+        QString title = text(random, words, 3 + random.bounded(6));
+        if (random.bounded(3) != 0)
+            title[0] = title[0].toUpper();
+        insert.bindValue(QStringLiteral(":title"), title);
         insert.bindValue(QStringLiteral(":link"),
                          QStringLiteral("https://freelance.example/projects/%1/").arg(i));
-        insert.bindValue(QStringLiteral(":description"), words.repeated(4));
+        insert.bindValue(QStringLiteral(":description"), text(random, words, 40 + random.bounded(80)));
         insert.bindValue(QStringLiteral(":guid"),
                          QStringLiteral("https://freelance.example/projects/%1").arg(i));
         insert.bindValue(QStringLiteral(":DateCreate"),
                          now.addSecs(-age).toString(store::sql::kDateTimeFormat));
         insert.bindValue(QStringLiteral(":Budget"), budget);
         insert.bindValue(QStringLiteral(":Cy"),
-                         budget ? QStringList{QStringLiteral("USD"), QStringLiteral("руб.")}[i % 2]
+                         budget ? QStringList{QStringLiteral("$"), QStringLiteral("руб.")}[i % 2]
                                 : QString());
         store::exec(insert);
         link.bindValue(QStringLiteral(":project"), insert.lastInsertId());
@@ -129,7 +178,23 @@ int main(int argc, char** argv)
     if (!dir.isValid() || !script.open(QIODevice::ReadOnly))
         return 1;
     store::createDatabase(path, QString::fromUtf8(script.readAll()));
-    print(QStringLiteral("fill %1 projects").arg(projects), milliseconds([&] { fill(path, projects); }));
+    print(QStringLiteral("fill %1 projects, search index kept in step").arg(projects),
+          milliseconds([&] { fill(path, projects); }));
+
+    {
+        // As the first start of this version finds a file of the previous one: without the titles'
+        // sort keys and the search index.
+        store::Connection connection;
+        connection.openFile(path);
+        const QSqlDatabase db = connection.database();
+        for (const QString& statement :
+             {store::sql::kDropSearchInsertTrigger, store::sql::kDropSearchDeleteTrigger,
+              store::sql::kDropSearchUpdateTrigger, store::sql::kDropSearchIndex,
+              store::sql::kDropSearchText})
+            store::exec(db, statement);
+        print(QStringLiteral("upgrade of an older file (sort keys, search index)"),
+              milliseconds([&] { store::upgradeSchema(db); }));
+    }
     out << "database file: " << QString::number(QFileInfo(path).size() / 1048576.0, 'f', 1) << " MiB"
         << Qt::endl;
 
@@ -147,12 +212,20 @@ int main(int argc, char** argv)
               ms, residentMiB() - before);
         print(QStringLiteral("sort the archive by title"),
               milliseconds([&] { archive.sort(ui::ProjectListModel::TitleColumn, Qt::AscendingOrder); }));
+        print(QStringLiteral("sort the archive by title, descending"),
+              milliseconds([&] { archive.sort(ui::ProjectListModel::TitleColumn, Qt::DescendingOrder); }));
+        print(QStringLiteral("sort the archive by budget"),
+              milliseconds([&] { archive.sort(ui::ProjectListModel::BudgetColumn, Qt::AscendingOrder); }));
+        print(QStringLiteral("sort the archive by date"),
+              milliseconds([&] { archive.sort(ui::ProjectListModel::DateColumn, Qt::DescendingOrder); }));
     }
 
     const QDir current = QDir::current();
     QDir::setCurrent(dir.path());
     print(QStringLiteral("compaction alone (the whole file copied)"),
           milliseconds([] { store::compactDatabase(QStringLiteral("db.mdb")); }));
+    out << "database file after compaction: " << QString::number(QFileInfo(path).size() / 1048576.0, 'f', 1)
+        << " MiB" << Qt::endl;
 
     ui::StartupOptions options;
     options.programDir = dir.path();
@@ -200,6 +273,35 @@ int main(int argc, char** argv)
             view->setCurrentRow(i);
     });
     print(QStringLiteral("step to the next project (details read), each"), stepMs / moves);
+
+    // Typing into the search field, a key at a time; each keystroke narrows both lists and
+    // repaints them.
+    QLineEdit* search = window->searchEdit();
+    for (const QString& typed : {QStringLiteral("сайт php"), QStringLiteral("ёмкий магазин"),
+                                 QStringLiteral("интернет-магазин"), QStringLiteral("карон")}) {
+        search->clear();
+        QApplication::processEvents();
+        QList<double> keystrokes;
+        for (const QChar c : typed)
+            keystrokes << milliseconds([&] {
+                search->insert(QString(c));
+                QApplication::processEvents();
+            });
+        const double worst = *std::max_element(keystrokes.cbegin(), keystrokes.cend());
+        double sum = 0;
+        for (const double ms : keystrokes)
+            sum += ms;
+        print(QStringLiteral("search \"%1\" (%2 + %3 found), per key")
+                  .arg(typed)
+                  .arg(window->recentList()->rowCount())
+                  .arg(window->archiveList()->rowCount()),
+              sum / keystrokes.size());
+        print(QStringLiteral("  its slowest key"), worst);
+    }
+    print(QStringLiteral("search cleared"), milliseconds([&] {
+              search->clear();
+              QApplication::processEvents();
+          }));
 
     view->setCurrentRow(view->model()->rowCount() / 2);
     const double beforeRefresh = residentMiB();

@@ -14,6 +14,9 @@ CREATE TABLE category (
 -- One row per project of the exchange. DateCreate is local time as 'yyyy-MM-dd HH:mm:ss',
 -- so text order is time order. guid keeps the 255-character width of the original store.
 -- DescriptionEdited is 1 once the user has changed the description: runs then keep it.
+-- TitleSortKey is what the lists sort titles by: the title with its letter case folded in
+-- every alphabet and 'ё' as 'е'. The program writes it with the title (and fills it at start
+-- where another tool left it empty).
 CREATE TABLE projects (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   title TEXT,
@@ -23,10 +26,24 @@ CREATE TABLE projects (
   DateCreate TEXT,
   Budget INTEGER,
   Cy TEXT,
-  DescriptionEdited INTEGER NOT NULL DEFAULT 0
+  DescriptionEdited INTEGER NOT NULL DEFAULT 0,
+  TitleSortKey TEXT
 );
 CREATE INDEX projects_guid ON projects (guid);
 CREATE INDEX projects_date ON projects (DateCreate);
+CREATE INDEX projects_title_key ON projects (TitleSortKey, DateCreate DESC, id DESC);
+-- Budgets in roubles, by the filter's rates, for the lists' budget order.
+CREATE INDEX projects_budget_value ON projects (ifnull(Budget, 0) = 0 DESC, ifnull(Budget, 0) * CASE ifnull(Cy, '') WHEN '$' THEN 30 WHEN 'FM' THEN 30 WHEN 'Euro' THEN 40 ELSE 1 END, DateCreate DESC, id DESC);
+
+-- The full-text index of titles and descriptions that the lists' search asks. Its content is
+-- the view, which writes 'ё' as 'е' (the tokenizer folds letter case, but not that); the
+-- triggers keep it in step with every write to projects, whoever makes it. The prefix indexes
+-- answer the first one or two letters of a word being typed at once.
+CREATE VIEW projects_search_text AS SELECT id, replace(replace(title, 'ё', 'е'), 'Ё', 'Е') AS title, replace(replace(description, 'ё', 'е'), 'Ё', 'Е') AS description FROM projects;
+CREATE VIRTUAL TABLE projects_search USING fts5(title, description, content='projects_search_text', content_rowid='id', tokenize='unicode61 remove_diacritics 2', prefix='1 2');
+CREATE TRIGGER projects_search_insert AFTER INSERT ON projects BEGIN INSERT INTO projects_search (rowid, title, description) VALUES (new.id, replace(replace(new.title, 'ё', 'е'), 'Ё', 'Е'), replace(replace(new.description, 'ё', 'е'), 'Ё', 'Е')); END;
+CREATE TRIGGER projects_search_delete AFTER DELETE ON projects BEGIN INSERT INTO projects_search (projects_search, rowid, title, description) VALUES ('delete', old.id, replace(replace(old.title, 'ё', 'е'), 'Ё', 'Е'), replace(replace(old.description, 'ё', 'е'), 'Ё', 'Е')); END;
+CREATE TRIGGER projects_search_update AFTER UPDATE OF title, description ON projects WHEN old.title IS NOT new.title OR old.description IS NOT new.description BEGIN INSERT INTO projects_search (projects_search, rowid, title, description) VALUES ('delete', old.id, replace(replace(old.title, 'ё', 'е'), 'Ё', 'Е'), replace(replace(old.description, 'ё', 'е'), 'Ё', 'Е')); INSERT INTO projects_search (rowid, title, description) VALUES (new.id, replace(replace(new.title, 'ё', 'е'), 'Ё', 'Е'), replace(replace(new.description, 'ё', 'е'), 'Ё', 'Е')); END;
 
 -- Links of a project to a section or a subsection.
 CREATE TABLE project_cat (

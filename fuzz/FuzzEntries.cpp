@@ -95,6 +95,7 @@ struct LoadedSettings
     settings::AutoUpdateSettings autoUpdate;
     settings::NetworkSettings network;
     QString exchangeName;
+    settings::ListOrders orders;
 };
 
 /// Where the window is when the settings are read: the default of "Left" and "Top".
@@ -104,12 +105,13 @@ LoadedSettings loadAll(const settings::IniFile& ini)
 {
     return {settings::loadVersionNotice(ini), settings::loadWindowPlacement(ini, kWindowPosition),
             settings::loadSavedFilter(ini),   settings::loadAutoUpdate(ini),
-            settings::loadNetwork(ini),       settings::loadExchangeName(ini)};
+            settings::loadNetwork(ini),       settings::loadExchangeName(ini),
+            settings::loadListOrders(ini)};
 }
 
 void saveAll(settings::IniFile& ini, const LoadedSettings& values)
 {
-    settings::saveMainWindow(ini, values.filter, values.notice.lastCheck, values.placement);
+    settings::saveMainWindow(ini, values.filter, values.notice.lastCheck, values.placement, values.orders);
     settings::saveAutoUpdate(ini, values.autoUpdate);
     settings::saveVersionNotice(ini, values.notice, values.notice.lastCheck);
 }
@@ -278,6 +280,9 @@ void fuzzSettingsFile(const uint8_t* data, size_t size)
     checkSame(reloaded.filter.currency, readBack(loaded.filter.currency), "Filter/Cy");
     checkSame(reloaded.filter.keywords, readBack(loaded.filter.keywords), "Filter/Keywords");
     checkSame(reloaded.filter.acceptWithoutBudget, loaded.filter.acceptWithoutBudget, "Filter/ZeroCost");
+    checkSame(reloaded.filter.excludeKeywords, readBack(loaded.filter.excludeKeywords),
+              "Filter/ExcludeKeywords");
+    check(reloaded.orders == loaded.orders, "FormMain", u"list orders changed"_s);
     checkSame(reloaded.notice.number, readBack(loaded.notice.number), "NewVersion/Version");
     checkSame(reloaded.notice.text, settings::fromOneLine(readBack(settings::toOneLine(loaded.notice.text))),
               "NewVersion/Text");

@@ -1,7 +1,9 @@
 #include "harvest/BudgetFilter.h"
 
+#include "harvest/Logging.h"
 #include "harvest/SplitList.h"
 #include "harvest/Text.h"
+#include "store/CurrencyRates.h"
 
 #include <limits>
 
@@ -28,10 +30,9 @@ bool isDigit(QChar c)
 /// Roubles per unit of the exchange's currency names (the titles') ...
 qint64 itemFactor(const QString& cy)
 {
-    if (cy == u"$"_s || cy == u"FM"_s)
-        return 30;
-    if (cy == u"Euro"_s)
-        return 40;
+    for (const store::CurrencyRate& rate : store::kItemCurrencyRates)
+        if (cy == rate.name)
+            return rate.roubles;
     return 1; // "руб." and anything else
 }
 
@@ -43,6 +44,21 @@ qint64 filterFactor(const QString& cy)
     if (cy == u"Евро"_s)
         return 40;
     return 1; // "Руб" and anything else
+}
+
+/// The first of the words of `list` (separated by ";", each trimmed) that the item's title or
+/// description holds anywhere, letter case ignored; empty when none does. An empty word never
+/// matches.
+QString firstWordHeld(const FeedItem& item, const QString& list)
+{
+    const QStringList words = splitList(u";"_s, list);
+    for (const QString& listed : words) {
+        const QString word = trimBlanks(listed);
+        if (!word.isEmpty() && (item.title.contains(word, Qt::CaseInsensitive) ||
+                                item.description.contains(word, Qt::CaseInsensitive)))
+            return word;
+    }
+    return {};
 }
 
 } // namespace
@@ -98,6 +114,12 @@ void extractBudget(FeedItem& item)
 
 bool acceptItem(const FeedItem& item, const settings::SavedFilter& filter)
 {
+    // An exclude word rejects the item whatever the other rules say.
+    if (const QString word = firstWordHeld(item, filter.excludeKeywords); !word.isEmpty()) {
+        qCDebug(log) << "item" << item.guid << "not stored: it holds the exclude word" << word;
+        return false;
+    }
+
     const qint64 budget = qint64(item.budget) * itemFactor(item.currency);
     const qint64 factor = filterFactor(filter.currency);
 
@@ -113,15 +135,8 @@ bool acceptItem(const FeedItem& item, const settings::SavedFilter& filter)
 
     if (trimBlanks(filter.keywords).isEmpty())
         return accept;
-    // With keywords, they alone decide. An empty keyword never matches.
-    const QStringList keywords = splitList(u";"_s, filter.keywords);
-    for (const QString& keyword : keywords) {
-        const QString word = trimBlanks(keyword);
-        if (!word.isEmpty() && (item.title.contains(word, Qt::CaseInsensitive) ||
-                                item.description.contains(word, Qt::CaseInsensitive)))
-            return true;
-    }
-    return false;
+    // With keywords, they alone decide.
+    return !firstWordHeld(item, filter.keywords).isEmpty();
 }
 
 } // namespace kestrova::harvest

@@ -14,8 +14,10 @@ namespace kestrova::harvest {
 /// Without the marker nothing changes.
 void extractBudget(FeedItem& item);
 
-/// Whether the saved filter takes the item. With keywords set, the keywords alone decide: the
-/// item is taken when one of them occurs in its title or description, letter case ignored.
+/// Whether the saved filter takes the item. An item whose title or description holds one of the
+/// exclude words (letter case ignored) is never taken. Otherwise, with keywords set, the
+/// keywords alone decide: the item is taken when one of them occurs in its title or
+/// description, letter case ignored.
 /// Otherwise an item without a budget is taken when zero-cost items are wanted, and one with a
 /// budget when it lies within the bounds, both sides converted to roubles (an upper bound of 0
 /// or less means none; a bound equal to the budget passes).

@@ -6,6 +6,7 @@
 #include "store/Query.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
+#include "store/TitleSortKey.h"
 
 #include <array>
 
@@ -49,6 +50,7 @@ ProjectWriter::ProjectWriter(const QSqlDatabase& db)
     , m_selectStored(store::prepare(db, store::sql::kSelectStoredProject))
     , m_insert(store::prepare(db, store::sql::kInsertProject))
     , m_update(store::prepare(db, store::sql::kUpdateProject))
+    , m_updateTitleSortKey(store::prepare(db, store::sql::kUpdateTitleSortKey))
     , m_sectionId(store::prepare(db, store::sql::kSelectSectionId))
     , m_subsectionId(store::prepare(db, store::sql::kSelectSubsectionId))
     , m_selectLink(store::prepare(db, store::sql::kSelectLink))
@@ -118,6 +120,7 @@ ProjectWriter::Result ProjectWriter::store(const FeedItem& item, int& newProject
         m_update.bindValue(u":Cy"_s, store::boundText(item.currency));
         m_update.bindValue(u":guid"_s, item.guid);
         store::exec(m_update);
+        storeTitleSortKey(id, item.title);
         return {Stored::Updated, id};
     }
     m_selectStored.finish();
@@ -131,7 +134,16 @@ ProjectWriter::Result ProjectWriter::store(const FeedItem& item, int& newProject
     m_insert.bindValue(u":Budget"_s, item.budget);
     m_insert.bindValue(u":Cy"_s, store::boundText(item.currency));
     store::exec(m_insert);
-    return {Stored::Inserted, m_insert.lastInsertId().toLongLong()};
+    const qint64 id = m_insert.lastInsertId().toLongLong();
+    storeTitleSortKey(id, item.title);
+    return {Stored::Inserted, id};
+}
+
+void ProjectWriter::storeTitleSortKey(qint64 id, const QString& title)
+{
+    m_updateTitleSortKey.bindValue(u":TitleSortKey"_s, store::boundText(store::titleSortKey(title)));
+    m_updateTitleSortKey.bindValue(u":id"_s, id);
+    store::exec(m_updateTitleSortKey);
 }
 
 std::optional<qint64> ProjectWriter::categoryId(const QString& name, const QString& name2, bool subsection)

@@ -57,6 +57,8 @@ public:
     void linkCategories(const Result& stored, const QString& categoryLine);
 
 private:
+    /// The key the lists sort the title by, beside the title.
+    void storeTitleSortKey(qint64 id, const QString& title);
     std::optional<qint64> categoryId(const QString& name, const QString& name2, bool subsection);
 
     QSqlDatabase m_db;
@@ -64,6 +66,7 @@ private:
     QSqlQuery m_selectStored;
     QSqlQuery m_insert;
     QSqlQuery m_update;
+    QSqlQuery m_updateTitleSortKey;
     QSqlQuery m_sectionId;
     QSqlQuery m_subsectionId;
     QSqlQuery m_selectLink;

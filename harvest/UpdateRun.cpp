@@ -97,7 +97,8 @@ QString readWith(const QString& host, const settings::SavedFilter& filter)
                                QString::number(filter.budgetEnd),
                                filter.currency,
                                filter.keywords,
-                               QString::number(filter.acceptWithoutBudget)};
+                               QString::number(filter.acceptWithoutBudget),
+                               filter.excludeKeywords};
     hash.addData(parts.join(u'\n').toUtf8());
     return QString::fromLatin1(hash.result().toHex());
 }

@@ -61,7 +61,21 @@ SavedFilter loadSavedFilter(const IniFile& ini)
     filter.currency = read(values, keys::kCurrency);
     filter.keywords = read(values, keys::kKeywords);
     filter.acceptWithoutBudget = read(values, keys::kAcceptWithoutBudget);
+    filter.excludeKeywords = read(values, keys::kExcludeKeywords);
     return filter;
+}
+
+ListOrders loadListOrders(const IniFile& ini)
+{
+    const IniFile::Snapshot values = ini.read();
+    const auto order = [&values](const Key<int>& column, const Key<bool>& descending) {
+        const ListOrder stored{read(values, column), read(values, descending)};
+        if (stored.column < 0 || stored.column >= keys::kSortColumns)
+            return ListOrder{column.defaultValue, descending.defaultValue};
+        return stored;
+    };
+    return {order(keys::kRecentSortColumn, keys::kRecentSortDescending),
+            order(keys::kArchiveSortColumn, keys::kArchiveSortDescending)};
 }
 
 AutoUpdateSettings loadAutoUpdate(const IniFile& ini)
@@ -90,7 +104,7 @@ QString loadExchangeName(const IniFile& ini)
 }
 
 void saveMainWindow(IniFile& ini, const SavedFilter& filter, QDate lastVersionCheck,
-                    const WindowPlacement& placement)
+                    const WindowPlacement& placement, const ListOrders& orders)
 {
     IniFile::Changes changes;
     write(changes, keys::kBudgetBegin, filter.budgetBegin);
@@ -98,6 +112,7 @@ void saveMainWindow(IniFile& ini, const SavedFilter& filter, QDate lastVersionCh
     write(changes, keys::kCurrency, filter.currency);
     write(changes, keys::kKeywords, filter.keywords);
     write(changes, keys::kAcceptWithoutBudget, filter.acceptWithoutBudget);
+    write(changes, keys::kExcludeKeywords, filter.excludeKeywords);
     write(changes, keys::kLastVersionCheck, lastVersionCheck);
     write(changes, keys::kWindowLeft, placement.left);
     write(changes, keys::kWindowTop, placement.top);
@@ -105,6 +120,10 @@ void saveMainWindow(IniFile& ini, const SavedFilter& filter, QDate lastVersionCh
     write(changes, keys::kWindowHeight, placement.height);
     write(changes, keys::kWindowMaximized, placement.maximized);
     write(changes, keys::kDetailsPanelWidth, placement.panelWidth);
+    write(changes, keys::kRecentSortColumn, orders.recent.column);
+    write(changes, keys::kRecentSortDescending, orders.recent.descending);
+    write(changes, keys::kArchiveSortColumn, orders.archive.column);
+    write(changes, keys::kArchiveSortDescending, orders.archive.descending);
     ini.write(changes);
 }
 

@@ -12,7 +12,8 @@
 namespace kestrova::settings {
 
 /// The filter that update runs apply (the filter bar saves it). An upper bound of 0 or less
-/// means none; with keywords set, the keywords alone decide.
+/// means none; with keywords set, the keywords alone decide; an item holding one of the
+/// exclude words is never taken.
 struct SavedFilter
 {
     qint32 budgetBegin = keys::kBudgetBegin.defaultValue;
@@ -20,6 +21,7 @@ struct SavedFilter
     QString currency = keys::kCurrency.defaultValue;
     QString keywords = keys::kKeywords.defaultValue;
     bool acceptWithoutBudget = keys::kAcceptWithoutBudget.defaultValue; ///< items without a budget are taken
+    QString excludeKeywords = keys::kExcludeKeywords.defaultValue;      ///< words separated by ";"
 
     friend bool operator==(const SavedFilter&, const SavedFilter&) = default;
 };
@@ -50,6 +52,23 @@ struct WindowPlacement
     friend bool operator==(const WindowPlacement&, const WindowPlacement&) = default;
 };
 
+/// How one list of the main window is sorted. `column`: 0 the date, 1 the title, 2 the budget.
+struct ListOrder
+{
+    int column = keys::kDefaultSortColumn;
+    bool descending = keys::kDefaultSortDescending;
+
+    friend bool operator==(const ListOrder&, const ListOrder&) = default;
+};
+
+struct ListOrders
+{
+    ListOrder recent;
+    ListOrder archive;
+
+    friend bool operator==(const ListOrders&, const ListOrders&) = default;
+};
+
 struct AutoUpdateSettings
 {
     int period = keys::kPeriod.defaultValue; ///< minutes, as stored (the dialog's slider clamps it to 5..60)
@@ -76,6 +95,8 @@ VersionNotice loadVersionNotice(const IniFile& ini);
 /// Left and top default to `currentPosition`.
 WindowPlacement loadWindowPlacement(const IniFile& ini, QPoint currentPosition);
 SavedFilter loadSavedFilter(const IniFile& ini);
+/// A list whose stored column is not one of its columns is sorted as by default.
+ListOrders loadListOrders(const IniFile& ini);
 AutoUpdateSettings loadAutoUpdate(const IniFile& ini);
 /// A timeout of 0 or less gives the default, one above keys::kTimeoutMaxSeconds gives that.
 NetworkSettings loadNetwork(const IniFile& ini);
@@ -85,9 +106,9 @@ QString loadExchangeName(const IniFile& ini);
 // <path>" and writes none of them.
 
 /// The main window's save at exit, in this order (so a new file lists them so): the filter, the
-/// last version check, the placement.
+/// last version check, the placement, the lists' orders.
 void saveMainWindow(IniFile& ini, const SavedFilter& filter, QDate lastVersionCheck,
-                    const WindowPlacement& placement);
+                    const WindowPlacement& placement, const ListOrders& orders);
 /// "Period" then "Active".
 void saveAutoUpdate(IniFile& ini, const AutoUpdateSettings& autoUpdate);
 /// A notice the version server sent: "Version", "Text" (one-line form of notice.text),

@@ -27,6 +27,7 @@ inline const QString kNewVersion = QStringLiteral("NewVersion");
 inline const QString kAutoUpdate = QStringLiteral("AutoUpdate");
 inline const QString kExchange = QStringLiteral("Exchange");
 inline const QString kNetwork = QStringLiteral("Network");
+inline const QString kFormMain = QStringLiteral("FormMain");
 
 inline const Key<bool> kWindowMaximized{kWindowPos, QStringLiteral("WindowMaximized"), false};
 /// Left and Top default to where the window is when the settings are read.
@@ -41,6 +42,8 @@ inline const Key<int> kBudgetEnd{kFilter, QStringLiteral("BudgetEnd"), 0};
 inline const Key<QString> kCurrency{kFilter, QStringLiteral("Cy"), QStringLiteral("USD")};
 inline const Key<QString> kKeywords{kFilter, QStringLiteral("Keywords"), QString()};
 inline const Key<bool> kAcceptWithoutBudget{kFilter, QStringLiteral("ZeroCost"), true};
+/// Words separated by ";": an item holding one of them is never stored.
+inline const Key<QString> kExcludeKeywords{kFilter, QStringLiteral("ExcludeKeywords"), QString()};
 
 inline const Key<QString> kNoticeVersion{kNewVersion, QStringLiteral("Version"), kRunningVersion};
 /// Several lines, stored on one line with each break written as the two characters "\r".
@@ -65,6 +68,20 @@ inline const Key<QString> kCaFile{kNetwork, QStringLiteral("CaFile"), QString()}
 /// stays well within an int.
 inline const Key<int> kTimeout{kNetwork, QStringLiteral("Timeout"), 30};
 inline constexpr int kTimeoutMaxSeconds = 3600;
+
+/// How each list of the main window is sorted: the column (0 the date, 1 the title, 2 the
+/// budget) and whether it is sorted descending. Newest first until the user sorts otherwise.
+inline constexpr int kDefaultSortColumn = 0;
+inline constexpr bool kDefaultSortDescending = true;
+inline const Key<int> kRecentSortColumn{kFormMain, QStringLiteral("RecentSortColumn"), kDefaultSortColumn};
+inline const Key<bool> kRecentSortDescending{kFormMain, QStringLiteral("RecentSortDescending"),
+                                             kDefaultSortDescending};
+inline const Key<int> kArchiveSortColumn{kFormMain, QStringLiteral("ArchiveSortColumn"), kDefaultSortColumn};
+inline const Key<bool> kArchiveSortDescending{kFormMain, QStringLiteral("ArchiveSortDescending"),
+                                              kDefaultSortDescending};
+/// The columns a list can be sorted by: a stored column outside 0 .. kSortColumns - 1 counts
+/// as not set.
+inline constexpr int kSortColumns = 3;
 
 } // namespace keys
 

@@ -3,10 +3,13 @@
 #include "store/Query.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
+#include "store/TitleSortKey.h"
 
 #include <QSqlError>
 
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace kestrova::store {
 
@@ -48,8 +51,11 @@ QStringList projectsColumns(const QSqlDatabase& db)
 /// statement keeps its meaning.
 void addMissingColumns(const QSqlDatabase& db)
 {
-    if (!projectsColumns(db).contains(sql::kDescriptionEditedColumn, Qt::CaseInsensitive))
+    const QStringList columns = projectsColumns(db);
+    if (!columns.contains(sql::kDescriptionEditedColumn, Qt::CaseInsensitive))
         execAll(db, {&sql::kAddDescriptionEdited, &sql::kProjectTextsNotNull});
+    if (!columns.contains(sql::kTitleSortKeyColumn, Qt::CaseInsensitive))
+        exec(db, sql::kAddTitleSortKey);
 }
 
 /// Rebuilds projects with the guid check when its definition lacks it; the rows keep their
@@ -62,8 +68,63 @@ void ensureGuidWidth(const QSqlDatabase& db)
     if (squeezed(definition.value(0).toString()).contains(squeezed(sql::kGuidWidthCheck)))
         return;
     definition.finish();
-    execAll(db, {&sql::kCreateProjectsWide, &sql::kCopyIntoProjectsWide, &sql::kDropProjects,
-                 &sql::kRenameProjectsWide, &sql::kCreateProjectsGuidIndex, &sql::kCreateProjectsDateIndex});
+    // The search index's view names projects, which would stop the rename: the index goes
+    // (the table's triggers go with it) and is made anew from the rebuilt table.
+    execAll(db, {&sql::kCreateProjectsWide, &sql::kCopyIntoProjectsWide, &sql::kDropSearchIndex,
+                 &sql::kDropSearchText, &sql::kDropProjects, &sql::kRenameProjectsWide,
+                 &sql::kCreateProjectsGuidIndex, &sql::kCreateProjectsDateIndex,
+                 &sql::kCreateTitleSortKeyIndex, &sql::kCreateBudgetValueIndex});
+}
+
+/// Makes sure of the indexes that the lists' orders read, and gives every title without a sort
+/// key its key (those of older files, those that other tools wrote), all of them or none.
+void ensureListOrders(const QSqlDatabase& db)
+{
+    exec(db, sql::kCreateBudgetValueIndex);
+    std::vector<std::pair<qint64, QString>> titles;
+    QSqlQuery missing = exec(db, sql::kSelectTitlesWithoutSortKey);
+    while (missing.next())
+        titles.emplace_back(missing.value(0).toLongLong(), missing.value(1).toString());
+    missing.finish();
+    if (titles.empty()) {
+        exec(db, sql::kCreateTitleSortKeyIndex);
+        return;
+    }
+
+    QSqlDatabase connection = db;
+    if (!connection.transaction())
+        throw StoreError(connection.lastError().text());
+    try {
+        QSqlQuery update = prepare(db, sql::kUpdateTitleSortKey);
+        for (const auto& [id, title] : titles) {
+            update.bindValue(QStringLiteral(":TitleSortKey"), boundText(titleSortKey(title)));
+            update.bindValue(QStringLiteral(":id"), id);
+            exec(update);
+        }
+        // Made after a first fill, which is quicker without it.
+        exec(db, sql::kCreateTitleSortKeyIndex);
+        if (!connection.commit())
+            throw StoreError(connection.lastError().text());
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+}
+
+/// Makes the full-text index of titles and descriptions, with its view and its triggers, when
+/// the file lacks one of them, and fills it from the projects. All or nothing.
+void ensureSearchIndex(const QSqlDatabase& db)
+{
+    constexpr int kParts = 5; // the view, the index and its three triggers
+    QSqlQuery parts = exec(db, sql::kCountSearchParts);
+    if (parts.next() && parts.value(0).toInt() == kParts)
+        return;
+    parts.finish();
+    execAll(db,
+            {&sql::kDropSearchInsertTrigger, &sql::kDropSearchDeleteTrigger, &sql::kDropSearchUpdateTrigger,
+             &sql::kDropSearchIndex, &sql::kDropSearchText, &sql::kCreateSearchText, &sql::kCreateSearchIndex,
+             &sql::kCreateSearchInsertTrigger, &sql::kCreateSearchDeleteTrigger,
+             &sql::kCreateSearchUpdateTrigger, &sql::kRebuildSearchIndex});
 }
 
 } // namespace
@@ -87,6 +148,8 @@ QString upgradeSchema(const QSqlDatabase& db)
     addMissingColumns(db);
     addFeedHealth(db);
     ensureGuidWidth(db);
+    ensureListOrders(db);
+    ensureSearchIndex(db);
 
     QString version;
     if (tableNames(db).contains(QStringLiteral("info"), Qt::CaseInsensitive)) {

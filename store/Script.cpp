@@ -1,5 +1,6 @@
 #include "store/Script.h"
 
+#include "store/Sql.h"
 #include "store/StoreError.h"
 
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <sqlite3.h>
 
 namespace kestrova::store {
+
+using namespace Qt::StringLiterals;
 
 bool createDatabase(const QString& path, const QString& script)
 {
@@ -20,8 +23,10 @@ bool createDatabase(const QString& path, const QString& script)
     const QByteArray file = QFile::encodeName(partial);
     int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     char* error = nullptr;
+    // One transaction: the file is synced once, not after every statement of the script.
+    const QString whole = sql::kBeginWrite + u";\n"_s + script + u"\n;"_s + sql::kCommit;
     if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, script.toUtf8().constData(), nullptr, nullptr, &error);
+        rc = sqlite3_exec(db, whole.toUtf8().constData(), nullptr, nullptr, &error);
     const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_free(error);
     sqlite3_close(db);

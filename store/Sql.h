@@ -2,6 +2,8 @@
 
 // Every SQL text of the program. Outside values are always bound as parameters.
 
+#include "store/CurrencyRates.h"
+
 #include <QString>
 
 namespace kestrova::store::sql {
@@ -23,9 +25,10 @@ inline const QString kConnectionDescription = QStringLiteral(
 inline const QString kJournalModeWal = QStringLiteral("PRAGMA journal_mode = WAL");
 inline const QString kSynchronousNormal = QStringLiteral("PRAGMA synchronous = NORMAL");
 inline const QString kBusyTimeout = QStringLiteral("PRAGMA busy_timeout = 10000");
-inline const QString kTableNames = QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', "
-                                                  "'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                                                  "ORDER BY name");
+/// The full-text index's own shadow tables are the engine's, like the sqlite_ ones.
+inline const QString kTableNames =
+    QStringLiteral("SELECT name FROM pragma_table_list WHERE schema = 'main' AND type IN ('table', 'view', "
+                   "'virtual') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
 
 // ---- Compaction ----------------------------------------------------------------------------
 
@@ -43,11 +46,12 @@ inline const QString kProjectsDefinition =
 inline const QString kCreateProjectsWide = QStringLiteral(
     "CREATE TABLE projects_wide (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, "
     "description TEXT, guid TEXT CHECK (length(guid) <= 255), DateCreate TEXT, Budget INTEGER, "
-    "Cy TEXT, DescriptionEdited INTEGER NOT NULL DEFAULT 0)");
+    "Cy TEXT, DescriptionEdited INTEGER NOT NULL DEFAULT 0, TitleSortKey TEXT)");
 inline const QString kCopyIntoProjectsWide = QStringLiteral(
     "INSERT INTO projects_wide (id, title, link, description, guid, DateCreate, Budget, Cy, "
-    "DescriptionEdited) "
-    "SELECT id, title, link, description, guid, DateCreate, Budget, Cy, DescriptionEdited FROM projects");
+    "DescriptionEdited, TitleSortKey) "
+    "SELECT id, title, link, description, guid, DateCreate, Budget, Cy, DescriptionEdited, TitleSortKey "
+    "FROM projects");
 inline const QString kDropProjects = QStringLiteral("DROP TABLE projects");
 inline const QString kRenameProjectsWide = QStringLiteral("ALTER TABLE projects_wide RENAME TO projects");
 inline const QString kCreateProjectsGuidIndex =
@@ -91,14 +95,30 @@ inline const QString kSelectArchivedProjectIds =
     QStringLiteral("SELECT id FROM projects WHERE DateCreate < :since");
 inline const QString kOrderByDateDesc = QStringLiteral(" ORDER BY DateCreate DESC, id DESC");
 inline const QString kOrderByDateAsc = QStringLiteral(" ORDER BY DateCreate ASC, id ASC");
+/// Titles by their sort key (see titleSortKey), read from its index alone; descending is the
+/// exact reverse, so the same index serves it.
 inline const QString kOrderByTitleAsc =
-    QStringLiteral(" ORDER BY title COLLATE NOCASE ASC, DateCreate DESC, id DESC");
+    QStringLiteral(" ORDER BY TitleSortKey ASC, DateCreate DESC, id DESC");
 inline const QString kOrderByTitleDesc =
-    QStringLiteral(" ORDER BY title COLLATE NOCASE DESC, DateCreate DESC, id DESC");
-inline const QString kOrderByBudgetAsc =
-    QStringLiteral(" ORDER BY ifnull(Budget, 0) ASC, ifnull(Cy, '') ASC, DateCreate DESC, id DESC");
-inline const QString kOrderByBudgetDesc =
-    QStringLiteral(" ORDER BY ifnull(Budget, 0) DESC, ifnull(Cy, '') DESC, DateCreate DESC, id DESC");
+    QStringLiteral(" ORDER BY TitleSortKey DESC, DateCreate ASC, id ASC");
+/// A budget in roubles, by the rates that the filter weighs budgets with.
+inline QString budgetInRoubles()
+{
+    // The names are the program's own constants, none with a quote in it.
+    QString value = QStringLiteral("ifnull(Budget, 0) * CASE ifnull(Cy, '')");
+    for (const CurrencyRate& rate : kItemCurrencyRates)
+        value.append(QStringLiteral(" WHEN '%1' THEN %2").arg(rate.name, QString::number(rate.roubles)));
+    value.append(QStringLiteral(" ELSE 1 END"));
+    return value;
+}
+inline const QString kBudgetInRoubles = budgetInRoubles();
+/// Budgets by their value in roubles; projects without a budget come first ascending, last
+/// descending. Read from the value's index (kCreateBudgetValueIndex, the same terms);
+/// descending is the exact reverse.
+inline const QString kOrderByBudgetAsc = QStringLiteral(" ORDER BY ifnull(Budget, 0) = 0 DESC, ") +
+                                         kBudgetInRoubles + QStringLiteral(" ASC, DateCreate DESC, id DESC");
+inline const QString kOrderByBudgetDesc = QStringLiteral(" ORDER BY ifnull(Budget, 0) = 0 ASC, ") +
+                                          kBudgetInRoubles + QStringLiteral(" DESC, DateCreate ASC, id ASC");
 
 /// One row of a list as the grid shows it. Budget is the amount, a blank and the currency.
 inline const QString kSelectProjectRow = QStringLiteral(
@@ -213,5 +233,83 @@ inline const QString kRecordFeedFailure =
 inline const QString kPageSize = QStringLiteral("PRAGMA page_size");
 inline const QString kPageCount = QStringLiteral("PRAGMA page_count");
 inline const QString kFreePageCount = QStringLiteral("PRAGMA freelist_count");
+
+// ---- Search and title order ---------------------------------------------------------------
+
+/// `column` as the search index holds it: "ё" as "е", so that either finds both. The index's
+/// own tokenizer folds letter case in every alphabet but keeps "ё" apart.
+inline QString searchText(const QString& column)
+{
+    return QStringLiteral("replace(replace(%1, 'ё', 'е'), 'Ё', 'Е')").arg(column);
+}
+
+/// The full-text index of the projects' titles and descriptions. Its content is the view
+/// projects_search_text, so that rebuilding it (also by other SQLite tools) indexes what the
+/// triggers index. Only SQLite's own functions and tokenizer: any sqlite3 with FTS5 reads
+/// and writes the file. Its prefix indexes answer the first one or two letters of a word being
+/// typed at once, instead of merging what every word starting with them holds.
+inline const QString kCreateSearchText =
+    QStringLiteral(
+        "CREATE VIEW projects_search_text AS SELECT id, %1 AS title, %2 AS description FROM projects")
+        .arg(searchText(QStringLiteral("title")), searchText(QStringLiteral("description")));
+inline const QString kCreateSearchIndex = QStringLiteral(
+    "CREATE VIRTUAL TABLE projects_search USING fts5(title, description, content='projects_search_text', "
+    "content_rowid='id', tokenize='unicode61 remove_diacritics 2', prefix='1 2')");
+inline const QString kRebuildSearchIndex =
+    QStringLiteral("INSERT INTO projects_search (projects_search) VALUES ('rebuild')");
+/// Triggers keep the index in step with every write to projects: update runs, the user's
+/// description edits, and other tools. An update that leaves both texts as they were leaves
+/// the index alone.
+inline const QString kCreateSearchInsertTrigger =
+    QStringLiteral("CREATE TRIGGER projects_search_insert AFTER INSERT ON projects BEGIN "
+                   "INSERT INTO projects_search (rowid, title, description) VALUES (new.id, %1, %2); END")
+        .arg(searchText(QStringLiteral("new.title")), searchText(QStringLiteral("new.description")));
+inline const QString kCreateSearchDeleteTrigger =
+    QStringLiteral("CREATE TRIGGER projects_search_delete AFTER DELETE ON projects BEGIN "
+                   "INSERT INTO projects_search (projects_search, rowid, title, description) "
+                   "VALUES ('delete', old.id, %1, %2); END")
+        .arg(searchText(QStringLiteral("old.title")), searchText(QStringLiteral("old.description")));
+inline const QString kCreateSearchUpdateTrigger =
+    QStringLiteral("CREATE TRIGGER projects_search_update AFTER UPDATE OF title, description ON projects "
+                   "WHEN old.title IS NOT new.title OR old.description IS NOT new.description BEGIN "
+                   "INSERT INTO projects_search (projects_search, rowid, title, description) "
+                   "VALUES ('delete', old.id, %1, %2); "
+                   "INSERT INTO projects_search (rowid, title, description) VALUES (new.id, %3, %4); END")
+        .arg(searchText(QStringLiteral("old.title")), searchText(QStringLiteral("old.description")),
+             searchText(QStringLiteral("new.title")), searchText(QStringLiteral("new.description")));
+/// How many of the index's five parts the file has: all or none, else it is made anew.
+inline const QString kCountSearchParts = QStringLiteral(
+    "SELECT count(*) FROM sqlite_master WHERE name IN ('projects_search_text', 'projects_search', "
+    "'projects_search_insert', 'projects_search_delete', 'projects_search_update')");
+inline const QString kDropSearchIndex = QStringLiteral("DROP TABLE IF EXISTS projects_search");
+inline const QString kDropSearchText = QStringLiteral("DROP VIEW IF EXISTS projects_search_text");
+inline const QString kDropSearchInsertTrigger =
+    QStringLiteral("DROP TRIGGER IF EXISTS projects_search_insert");
+inline const QString kDropSearchDeleteTrigger =
+    QStringLiteral("DROP TRIGGER IF EXISTS projects_search_delete");
+inline const QString kDropSearchUpdateTrigger =
+    QStringLiteral("DROP TRIGGER IF EXISTS projects_search_update");
+
+/// The projects whose title or description holds every word of :words (an FTS5 query made by
+/// searchExpression), by key.
+inline const QString kSelectMatchingProjectIds =
+    QStringLiteral("SELECT rowid FROM projects_search WHERE projects_search MATCH :words ORDER BY rowid");
+
+/// The title's sort key (titleSortKey), which the writer stores with the title. A plain text
+/// column and a plain index, so that other SQLite tools read the file as they did.
+inline const QString kTitleSortKeyColumn = QStringLiteral("TitleSortKey");
+inline const QString kAddTitleSortKey = QStringLiteral("ALTER TABLE projects ADD COLUMN TitleSortKey TEXT");
+inline const QString kCreateTitleSortKeyIndex = QStringLiteral(
+    "CREATE INDEX IF NOT EXISTS projects_title_key ON projects (TitleSortKey, DateCreate DESC, id DESC)");
+/// The budget order's index. Of SQLite's own functions only, so other tools read the file.
+inline const QString kCreateBudgetValueIndex =
+    QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS projects_budget_value ON projects (ifnull(Budget, 0) = 0 DESC, ") +
+    kBudgetInRoubles + QStringLiteral(", DateCreate DESC, id DESC)");
+/// Rows without a key: those of older files, and those that other tools wrote.
+inline const QString kSelectTitlesWithoutSortKey =
+    QStringLiteral("SELECT id, title FROM projects WHERE TitleSortKey IS NULL");
+inline const QString kUpdateTitleSortKey =
+    QStringLiteral("UPDATE projects SET TitleSortKey = :TitleSortKey WHERE id = :id");
 
 } // namespace kestrova::store::sql

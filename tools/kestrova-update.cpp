@@ -7,6 +7,7 @@
 #include "settings/Settings.h"
 #include "settings/SettingsError.h"
 #include "store/Connection.h"
+#include "store/Schema.h"
 #include "store/StoreError.h"
 
 #include <QCommandLineParser>
@@ -121,6 +122,9 @@ int main(int argc, char** argv)
     try {
         store::Connection probe;
         probe.openFile(databasePath);
+        // A file that an older version left gets what this one's runs write, as at the program's
+        // start.
+        store::upgradeSchema(probe.database());
     } catch (const store::StoreError& error) {
         err << u"kestrova-update: не удалось открыть базу данных %1: %2"_s.arg(databasePath, error.message())
             << '\n';

@@ -120,9 +120,10 @@ private slots:
     void startUpPlacesTheStoredValues()
     {
         settings::IniFile ini(iniPath());
-        settings::saveMainWindow(ini, settings::SavedFilter{100, 0, u"Руб"_s, u"php"_s, false},
+        settings::saveMainWindow(ini, settings::SavedFilter{100, 0, u"Руб"_s, u"php"_s, false, u"реферат"_s},
                                  QDate::currentDate(),
-                                 settings::WindowPlacement{false, 10, 20, 900, 600, 300});
+                                 settings::WindowPlacement{false, 10, 20, 900, 600, 300},
+                                 settings::ListOrders{{1, false}, {2, true}});
         settings::saveAutoUpdate(ini, {10, true});
 
         const auto program = start();
@@ -131,7 +132,12 @@ private slots:
         QCOMPARE(bar->currencyCombo()->currentText(), u"Руб"_s);
         QCOMPARE(bar->keywordsEdit()->text(), u"php"_s);
         QVERIFY(!bar->withoutBudgetCheck()->isChecked());
+        QCOMPARE(bar->excludeWordsEdit()->text(), u"реферат"_s);
         QVERIFY(!bar->saveButton()->isEnabled());
+        QCOMPARE(program->mainWindow().recentList()->sortColumn(), 1);
+        QCOMPARE(program->mainWindow().recentList()->sortOrder(), Qt::AscendingOrder);
+        QCOMPARE(program->mainWindow().archiveList()->sortColumn(), 2);
+        QCOMPARE(program->mainWindow().archiveList()->sortOrder(), Qt::DescendingOrder);
 
         QCOMPARE(program->settingsDialog().period(), 10);
         QCOMPARE(program->mainWindow().period(), 10);

@@ -168,6 +168,72 @@ private slots:
         filter.acceptWithoutBudget = zeroCost;
         QCOMPARE(harvest::acceptItem(item, filter), accepted);
     }
+
+    void excludeWords_data()
+    {
+        QTest::addColumn<QString>("exclude");
+        QTest::addColumn<int>("budget");   // in roubles
+        QTest::addColumn<QString>("text"); // title and description, split at "|"
+        QTest::addColumn<int>("begin");    // the lower bound, in roubles
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<bool>("accepted");
+
+        const QString text = u"Реферат по истории|Нужен реферат на 20 страниц"_s;
+        // Empty: the filter as it always was.
+        QTest::newRow("empty, budget in range") << QString() << 500 << text << 100 << QString() << true;
+        QTest::newRow("empty, budget below") << QString() << 50 << text << 100 << QString() << false;
+        QTest::newRow("empty, keyword found") << QString() << 50 << text << 100 << u"истории"_s << true;
+        QTest::newRow("blanks only") << u"  \t"_s << 500 << text << 100 << QString() << true;
+        QTest::newRow("one empty word never matches") << u";"_s << 500 << text << 100 << QString() << true;
+        // A word held: refused whatever the other rules say.
+        QTest::newRow("in the title, budget in range")
+            << u"реферат"_s << 500 << text << 100 << QString() << false;
+        QTest::newRow("in the title, without budget")
+            << u"реферат"_s << 0 << text << 100 << QString() << false;
+        QTest::newRow("with a keyword found") << u"реферат"_s << 500 << text << 0 << u"истории"_s << false;
+        QTest::newRow("in the description only")
+            << u"страниц"_s << 500 << u"Работа|Нужно 20 страниц"_s << 0 << QString() << false;
+        QTest::newRow("Cyrillic in other letter case")
+            << u"РЕФЕРАТ"_s << 500 << text << 0 << QString() << false;
+        QTest::newRow("Latin in other letter case")
+            << u"Php"_s << 500 << u"Сайт на PHP|"_s << 0 << QString() << false;
+        QTest::newRow("inside a word") << u"ферат"_s << 500 << text << 0 << QString() << false;
+        QTest::newRow("among others, trimmed")
+            << u"курсовая; ; истории ;"_s << 500 << text << 0 << QString() << false;
+        // No word held: the other rules decide.
+        QTest::newRow("not held, budget in range")
+            << u"курсовая; диплом"_s << 500 << text << 100 << QString() << true;
+        QTest::newRow("not held, budget below") << u"курсовая"_s << 50 << text << 100 << QString() << false;
+        QTest::newRow("not held, keyword found")
+            << u"курсовая"_s << 50 << text << 100 << u"реферат"_s << true;
+        QTest::newRow("not held, keyword missing")
+            << u"курсовая"_s << 500 << text << 0 << u"логотип"_s << false;
+        QTest::newRow("a blank inside a word counts")
+            << u"по  истории"_s << 500 << text << 0 << QString() << true;
+    }
+
+    void excludeWords()
+    {
+        QFETCH(QString, exclude);
+        QFETCH(int, budget);
+        QFETCH(QString, text);
+        QFETCH(int, begin);
+        QFETCH(QString, keywords);
+        QFETCH(bool, accepted);
+
+        harvest::FeedItem item;
+        item.budget = budget;
+        item.currency = budget ? u"руб."_s : QString();
+        item.title = text.section(u'|', 0, 0);
+        item.description = text.section(u'|', 1);
+        settings::SavedFilter filter;
+        filter.budgetBegin = begin;
+        filter.currency = u"Руб"_s;
+        filter.keywords = keywords;
+        filter.acceptWithoutBudget = false;
+        filter.excludeKeywords = exclude;
+        QCOMPARE(harvest::acceptItem(item, filter), accepted);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBudgetFilter)

@@ -10,6 +10,7 @@
 #include "store/Connection.h"
 #include "store/FeedHealth.h"
 #include "store/ProjectDetails.h"
+#include "store/ProjectSearch.h"
 #include "store/Query.h"
 #include "store/Sql.h"
 #include "tests/support/HttpsTestServer.h"
@@ -178,6 +179,35 @@ private:
         connection.openFile(m_database);
         QSqlQuery query = store::exec(connection.database(), kLinkCount);
         return query.next() ? query.value(0).toInt() : -1;
+    }
+
+    /// The guids of the projects a search for `typed` finds, by key.
+    QStringList found(const QString& typed)
+    {
+        store::Connection connection;
+        connection.openFile(m_database);
+        QStringList guids;
+        for (const qint64 id : store::findProjects(connection.database(), store::searchExpression(typed))) {
+            QSqlQuery guid =
+                store::prepare(connection.database(), u"SELECT guid FROM projects WHERE id = :id"_s);
+            guid.bindValue(u":id"_s, id);
+            store::exec(guid);
+            guids << (guid.next() ? guid.value(0).toString() : QString());
+        }
+        return guids;
+    }
+
+    /// The titles' sort keys by guid, in key order.
+    QStringList titleSortKeys()
+    {
+        store::Connection connection;
+        connection.openFile(m_database);
+        QSqlQuery query = store::exec(connection.database(),
+                                      u"SELECT guid, TitleSortKey FROM projects ORDER BY TitleSortKey"_s);
+        QStringList keys;
+        while (query.next())
+            keys << query.value(0).toString() + u": "_s + query.value(1).toString();
+        return keys;
     }
 
     /// The category names linked to the project of `guid`, in link order.
@@ -460,6 +490,16 @@ private slots:
         QVERIFY(sentFor(1).first().header("If-Modified-Since").isEmpty());
         QVERIFY(!m_reports[0].notModified);
         QCOMPARE(projects()[0][1], u"Проект"_s);
+
+        // Fewer words kept out count as a changed filter too.
+        filter.excludeKeywords = u"срочно"_s;
+        m_state.setSavedFilter(filter);
+        run();
+        filter.excludeKeywords.clear();
+        m_state.setSavedFilter(filter);
+        m_server.clearRequests();
+        run();
+        QVERIFY(sentFor(1).first().header("If-None-Match").isEmpty());
     }
 
     void retryAfterIsHonoured_data()
@@ -833,6 +873,68 @@ private slots:
         QCOMPARE(summary.accepted, 2);
         QCOMPARE(storedGuids(), (QStringList{u"known"_s, u"python"_s, u"site"_s}));
         QCOMPARE(projects()[0][1], u"Проект"_s); // the rejected item left its row as it was
+    }
+
+    void excludeWordsKeepItemsOut()
+    {
+        addSubscription(1, 1);
+        settings::SavedFilter filter = m_state.savedFilter();
+        filter.keywords = u"сайт"_s;
+        filter.excludeKeywords = u"реферат; WordPress"_s;
+        m_state.setSavedFilter(filter);
+        Item essay{"essay"};
+        essay.title = "Сайт для сдачи рефератов";
+        Item blog{"blog"};
+        blog.title = "Сайт-визитка";
+        blog.description = "На wordpress";
+        Item shop{"shop"};
+        shop.title = "Сайт магазина";
+        serveFeed(1, 1, rss({essay, blog, shop}));
+        const harvest::RunSummary summary = run();
+        QCOMPARE(summary.items, 3);
+        QCOMPARE(summary.accepted, 1);
+        QCOMPARE(storedGuids(), QStringList{u"shop"_s});
+    }
+
+    void runsKeepSearchAndTitleOrderInStep()
+    {
+        addSubscription(1, 1);
+        Item logo{"logo"};
+        logo.title = "Логотип для кафе (Бюджет: 100 руб.)";
+        logo.description = "Векторный";
+        Item banner{"banner"};
+        banner.title = "баннер";
+        serveFeed(1, 1, rss({logo, banner}));
+        run();
+        QCOMPARE(found(u"логотип векторный"_s), QStringList{u"logo"_s});
+        QCOMPARE(titleSortKeys(), (QStringList{u"banner: баннер"_s, u"logo: логотип для кафе "_s}));
+
+        // The feed changes the item: its old words go, its new ones are found, its key follows.
+        logo.title = "Ёлочный БАННЕР";
+        logo.description = "Растровый";
+        serveFeed(1, 1, rss({logo, banner}));
+        run();
+        QCOMPARE(found(u"логотип"_s), QStringList());
+        QCOMPARE(found(u"векторный"_s), QStringList());
+        QCOMPARE(found(u"елочный растровый"_s), QStringList{u"logo"_s});
+        QCOMPARE(found(u"баннер"_s), (QStringList{u"logo"_s, u"banner"_s}));
+        QCOMPARE(titleSortKeys(), (QStringList{u"banner: баннер"_s, u"logo: елочный баннер"_s}));
+
+        // The user's note is found; a run after it keeps it, and the feed's text isn't found.
+        {
+            store::Connection window;
+            window.openFile(m_database);
+            QSqlQuery ids =
+                store::exec(window.database(), u"SELECT id FROM projects WHERE guid = 'banner'"_s);
+            QVERIFY(ids.next());
+            store::saveUserDescription(window.database(), ids.value(0).toLongLong(), u"Позвонить в среду"_s);
+        }
+        QCOMPARE(found(u"позвонить"_s), QStringList{u"banner"_s});
+        banner.description = "Новое описание";
+        serveFeed(1, 1, rss({logo, banner}));
+        run();
+        QCOMPARE(found(u"позвонить"_s), QStringList{u"banner"_s});
+        QCOMPARE(found(u"новое"_s), QStringList());
     }
 
     void cookiesKept()

@@ -100,6 +100,7 @@ enum class Load
     VersionNotice,
     WindowPlacement,
     SavedFilter,
+    ListOrders,
     AutoUpdate,
     Network,
     ExchangeName
@@ -115,6 +116,7 @@ enum class Save
 
 Q_DECLARE_METATYPE(Load)
 Q_DECLARE_METATYPE(Save)
+Q_DECLARE_METATYPE(kestrova::settings::ListOrder)
 
 class TestSettings : public QObject
 {
@@ -137,7 +139,8 @@ private slots:
         const IniFile ini(m_path);
         const WindowPlacement placement = loadWindowPlacement(ini, QPoint(40, 50));
         QCOMPARE(placement, (WindowPlacement{false, 40, 50, 1060, 680, 355}));
-        QCOMPARE(loadSavedFilter(ini), (SavedFilter{0, 0, u"USD"_s, QString(), true}));
+        QCOMPARE(loadSavedFilter(ini), (SavedFilter{0, 0, u"USD"_s, QString(), true, QString()}));
+        QCOMPARE(loadListOrders(ini), (ListOrders{{0, true}, {0, true}}));
         QCOMPARE(loadVersionNotice(ini),
                  (VersionNotice{u"1.3.2"_s, QString(), QString(), QDate(2012, 10, 1)}));
         const AutoUpdateSettings autoUpdate = loadAutoUpdate(ini);
@@ -232,6 +235,7 @@ private slots:
         QTest::newRow("version notice") << Load::VersionNotice;
         QTest::newRow("window placement") << Load::WindowPlacement;
         QTest::newRow("saved filter") << Load::SavedFilter;
+        QTest::newRow("list orders") << Load::ListOrders;
         QTest::newRow("auto-update") << Load::AutoUpdate;
         QTest::newRow("network") << Load::Network;
         QTest::newRow("exchange name") << Load::ExchangeName;
@@ -244,7 +248,9 @@ private slots:
         writeFile(m_path,
                   "[NewVersion]\nVersion=1.4\nText=a\\rb\nPath=p\nLastUpdate=01.02.2026\n"
                   "[WindowPos]\nWindowMaximized=0\nLeft=1\nTop=2\nWidth=3\nHeight=4\nPanelProjectInfo=5\n"
-                  "[Filter]\nBudgetBegin=1\nBudgetEnd=2\nCy=Руб\nKeywords=k\nZeroCost=0\n"
+                  "[Filter]\nBudgetBegin=1\nBudgetEnd=2\nCy=Руб\nKeywords=k\nZeroCost=0\nExcludeKeywords=x\n"
+                  "[FormMain]\nRecentSortColumn=1\nRecentSortDescending=0\nArchiveSortColumn=2\n"
+                  "ArchiveSortDescending=1\n"
                   "[AutoUpdate]\nPeriod=7\nActive=0\n"
                   "[Exchange]\nHost=h\nName=n\n[Network]\nVersionHost=v\nCaFile=c\nTimeout=9\n");
         const IniFile ini(m_path);
@@ -258,7 +264,10 @@ private slots:
             QCOMPARE(loadWindowPlacement(ini, QPoint()), (WindowPlacement{false, 1, 2, 3, 4, 5}));
             break;
         case Load::SavedFilter:
-            QCOMPARE(loadSavedFilter(ini), (SavedFilter{1, 2, u"Руб"_s, u"k"_s, false}));
+            QCOMPARE(loadSavedFilter(ini), (SavedFilter{1, 2, u"Руб"_s, u"k"_s, false, u"x"_s}));
+            break;
+        case Load::ListOrders:
+            QCOMPARE(loadListOrders(ini), (ListOrders{{1, false}, {2, true}}));
             break;
         case Load::AutoUpdate:
             QCOMPARE(loadAutoUpdate(ini).period, 7);
@@ -291,6 +300,31 @@ private slots:
         QCOMPARE(loadVersionNotice(ini).lastCheck, QDate(2012, 10, 1));
         writeFile(m_path, "[Filter]\nZeroCost=0\n");
         QCOMPARE(loadSavedFilter(ini).acceptWithoutBudget, false);
+    }
+
+    void listOrderOutsideTheColumnsIsTheDefault_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<ListOrder>("recent");
+        QTest::newRow("budget, ascending")
+            << QByteArray("[FormMain]\nRecentSortColumn=2\nRecentSortDescending=0\n") << ListOrder{2, false};
+        QTest::newRow("no such column")
+            << QByteArray("[FormMain]\nRecentSortColumn=3\nRecentSortDescending=0\n") << ListOrder{0, true};
+        QTest::newRow("negative column")
+            << QByteArray("[FormMain]\nRecentSortColumn=-1\nRecentSortDescending=0\n") << ListOrder{0, true};
+        QTest::newRow("no number") << QByteArray(
+                                          "[FormMain]\nRecentSortColumn=title\nRecentSortDescending=0\n")
+                                   << ListOrder{0, false};
+    }
+
+    void listOrderOutsideTheColumnsIsTheDefault()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(ListOrder, recent);
+        writeFile(m_path, file);
+        const ListOrders orders = loadListOrders(IniFile(m_path));
+        QCOMPARE(orders.recent, recent);
+        QCOMPARE(orders.archive, ListOrder{});
     }
 
     void maximizedWindowSkipsItsBounds()
@@ -338,10 +372,12 @@ private slots:
     void firstWriteCreatesTheFileAndValuesRoundTrip()
     {
         IniFile ini(m_path);
-        const SavedFilter filter{-5, 200, u"Евро"_s, u"php; сайт"_s, false};
+        const SavedFilter filter{-5, 200, u"Евро"_s, u"php; сайт"_s, false, u"реферат; Курсовая"_s};
         const WindowPlacement placement{true, -8, -8, 1936, 1056, 420};
-        saveMainWindow(ini, filter, QDate(2026, 12, 1), placement);
+        const ListOrders orders{{2, false}, {1, true}};
+        saveMainWindow(ini, filter, QDate(2026, 12, 1), placement, orders);
         QCOMPARE(loadSavedFilter(ini), filter);
+        QCOMPARE(loadListOrders(ini), orders);
         QCOMPARE(loadVersionNotice(ini).lastCheck, QDate(2026, 12, 1));
         QVERIFY(readFile(m_path).contains("LastUpdate=01.12.2026"));
         QVERIFY(readFile(m_path).contains("WindowMaximized=1\nPanelProjectInfo=420"));
@@ -532,7 +568,7 @@ private slots:
         const int before = IniFile::replaceCount();
         switch (save) {
         case Save::MainWindow:
-            saveMainWindow(ini, SavedFilter{}, QDate(2026, 1, 2), WindowPlacement{});
+            saveMainWindow(ini, SavedFilter{}, QDate(2026, 1, 2), WindowPlacement{}, ListOrders{});
             break;
         case Save::AutoUpdate:
             saveAutoUpdate(ini, AutoUpdateSettings{});

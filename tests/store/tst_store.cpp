@@ -1,10 +1,13 @@
 #include "store/Connection.h"
 #include "store/FeedHealth.h"
 #include "store/ProjectDetails.h"
+#include "store/ProjectSearch.h"
 #include "store/Query.h"
 #include "store/Schema.h"
+#include "store/Script.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
+#include "store/TitleSortKey.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDateTime>
@@ -14,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+
+#include <sqlite3.h>
 
 using namespace kestrova;
 using namespace Qt::StringLiterals;
@@ -29,18 +34,105 @@ int count(const QSqlDatabase& db, const QString& sql)
 }
 
 qint64 insertProject(const QSqlDatabase& db, const QString& guid, const QDateTime& created, int budget = 0,
-                     const QString& cy = {})
+                     const QString& cy = {}, const QString& title = {}, const QString& description = {})
 {
     QSqlQuery insert = store::prepare(db, store::sql::kInsertProject);
-    insert.bindValue(u":title"_s, QString(u"Проект "_s + guid));
+    insert.bindValue(u":title"_s, title.isNull() ? QString(u"Проект "_s + guid) : title);
     insert.bindValue(u":link"_s, QString(u"https://freelance.example/projects/"_s + guid));
-    insert.bindValue(u":description"_s, u"Описание"_s);
+    insert.bindValue(u":description"_s, description.isNull() ? u"Описание"_s : description);
     insert.bindValue(u":guid"_s, guid);
     insert.bindValue(u":DateCreate"_s, created.toString(kDateFormat));
     insert.bindValue(u":Budget"_s, budget);
     insert.bindValue(u":Cy"_s, cy);
     store::exec(insert);
     return insert.lastInsertId().toLongLong();
+}
+
+/// The guids of the recent list in `order`.
+QStringList recentGuids(const QSqlDatabase& db, const QString& order)
+{
+    QSqlQuery list = store::prepare(db, store::sql::kSelectRecentProjectIds + order);
+    list.bindValue(u":since"_s, QDateTime::currentDateTime().addDays(-2).toString(kDateFormat));
+    store::exec(list);
+    QList<qint64> found;
+    while (list.next())
+        found << list.value(0).toLongLong();
+    list.finish();
+    QStringList guids;
+    for (const qint64 id : found) {
+        QSqlQuery guid = store::prepare(db, u"SELECT guid FROM projects WHERE id = :id"_s);
+        guid.bindValue(u":id"_s, id);
+        store::exec(guid);
+        guids << (guid.next() ? guid.value(0).toString() : QString());
+    }
+    return guids;
+}
+
+/// The guids of the projects that a search for `typed` finds, by key.
+QStringList foundGuids(const QSqlDatabase& db, const QString& typed)
+{
+    const QString expression = store::searchExpression(typed);
+    QStringList guids;
+    if (expression.isEmpty())
+        return guids;
+    for (const qint64 id : store::findProjects(db, expression)) {
+        QSqlQuery guid = store::prepare(db, u"SELECT guid FROM projects WHERE id = :id"_s);
+        guid.bindValue(u":id"_s, id);
+        store::exec(guid);
+        guids << (guid.next() ? guid.value(0).toString() : QString());
+    }
+    return guids;
+}
+
+/// How SQLite runs a list's statement (with :since bound).
+QString queryPlan(const QSqlDatabase& db, const QString& statement)
+{
+    QSqlQuery plan = store::prepare(db, u"EXPLAIN QUERY PLAN "_s + statement);
+    plan.bindValue(u":since"_s, QDateTime::currentDateTime().toString(kDateFormat));
+    store::exec(plan);
+    QStringList steps;
+    while (plan.next())
+        steps << plan.value(3).toString();
+    return steps.join(u'\n');
+}
+
+/// The search index agrees with the projects it indexes (FTS5's own check against its content).
+void verifySearchIndex(const QSqlDatabase& db)
+{
+    store::exec(db, u"INSERT INTO projects_search (projects_search, rank) VALUES ('integrity-check', 1)"_s);
+}
+
+/// What the schema of `db` is made of, by name: columns of tables, the columns of indexes, the
+/// text of views and triggers (blanks squeezed).
+QStringList schemaOf(const QSqlDatabase& db)
+{
+    QStringList parts;
+    QSqlQuery objects = store::exec(
+        db, u"SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' "
+            "ESCAPE '\\' ORDER BY name"_s);
+    while (objects.next()) {
+        const QString type = objects.value(0).toString();
+        const QString name = objects.value(1).toString();
+        QString part = type + u' ' + name + u':';
+        if (type == u"table"_s && !objects.value(3).toString().contains(u"VIRTUAL"_s)) {
+            QSqlQuery columns = store::exec(db, u"SELECT name, type, \"notnull\", dflt_value, pk FROM "
+                                                "pragma_table_info('%1')"_s.arg(name));
+            while (columns.next())
+                part += u" %1 %2 %3 %4 %5;"_s.arg(columns.value(0).toString(), columns.value(1).toString(),
+                                                  columns.value(2).toString(), columns.value(3).toString(),
+                                                  columns.value(4).toString());
+        } else if (type == u"index"_s) {
+            QSqlQuery columns =
+                store::exec(db, u"SELECT name, desc FROM pragma_index_xinfo('%1') WHERE key"_s.arg(name));
+            while (columns.next())
+                part += u" %1 %2;"_s.arg(columns.value(0).toString(), columns.value(1).toString());
+            part += u' ' + objects.value(3).toString().simplified(); // the expressions indexed
+        } else {
+            part += u' ' + objects.value(3).toString().simplified();
+        }
+        parts << part;
+    }
+    return parts;
 }
 
 int categoryId(const QSqlDatabase& db, const QString& name)
@@ -139,8 +231,10 @@ private slots:
     void tableNamesLeaveOutTheEnginesTables()
     {
         insertProject(db(), u"g1"_s, QDateTime::currentDateTime()); // fills sqlite_sequence
-        QCOMPARE(store::tableNames(db()), (QStringList{u"category"_s, u"feed_health"_s, u"project_cat"_s,
-                                                       u"projects"_s, u"setCat"_s}));
+        // The search index counts, its shadow tables are the engine's.
+        QCOMPARE(store::tableNames(db()),
+                 (QStringList{u"category"_s, u"feed_health"_s, u"project_cat"_s, u"projects"_s,
+                              u"projects_search"_s, u"projects_search_text"_s, u"setCat"_s}));
     }
 
     void upgradeFromVersionOneOneCreatesInfoOnce()
@@ -325,6 +419,7 @@ private slots:
         insertProject(db(), u"a"_s, now.addSecs(-30), 200, u"USD"_s);
         insertProject(db(), u"b"_s, now.addSecs(-10), 1000, u"USD"_s);
         insertProject(db(), u"c"_s, now.addSecs(-20));
+        store::upgradeSchema(db()); // the titles' sort keys, as a start gives rows without them
         QSqlQuery list = store::prepare(db(), store::sql::kSelectRecentProjectIds + order);
         list.bindValue(u":since"_s, now.addDays(-2).toString(kDateFormat));
         store::exec(list);
@@ -332,6 +427,285 @@ private slots:
         for (const qint64 id : ids(list))
             found << row(id).value(u"GUID"_s);
         QCOMPARE(found, guids);
+    }
+
+    void titlesSortAsARussianReaderExpects()
+    {
+        // Letter case ignored in both alphabets, "ё" beside "е", Latin before Cyrillic; equal keys
+        // newest first (ascending).
+        const QDateTime now = QDateTime::currentDateTime();
+        const QList<std::pair<QString, QString>> projects = {
+            {u"z"_s, u"яблоко"_s},      {u"big-a"_s, u"Арбуз"_s}, {u"yo"_s, u"ёлка"_s},
+            {u"e"_s, u"Ель"_s},         {u"b"_s, u"банан"_s},     {u"Z-latin"_s, u"Zebra"_s},
+            {u"a-latin"_s, u"apple"_s}, {u"YO"_s, u"Ёж"_s},       {u"E-old"_s, u"Елка"_s},
+            {u"small-a"_s, u"арбуз"_s}, {u"greek"_s, u"Ωμέγα"_s}, {u"ie"_s, u"ежевика"_s}};
+        for (qsizetype i = 0; i < projects.size(); ++i)
+            insertProject(db(), projects[i].first, now.addSecs(-60 * i), 0, {}, projects[i].second);
+        store::upgradeSchema(db()); // the titles' sort keys, as a start gives rows without them
+        const QStringList ascending{u"a-latin"_s, u"Z-latin"_s, u"greek"_s, u"big-a"_s, u"small-a"_s, u"b"_s,
+                                    u"YO"_s,      u"ie"_s,      u"yo"_s,    u"E-old"_s, u"e"_s,       u"z"_s};
+        QCOMPARE(recentGuids(db(), store::sql::kOrderByTitleAsc), ascending);
+        QStringList descending = ascending;
+        std::reverse(descending.begin(), descending.end());
+        QCOMPARE(recentGuids(db(), store::sql::kOrderByTitleDesc), descending);
+
+        // Read from the key's index alone, not sorted anew each time.
+        for (const QString& order : {store::sql::kOrderByTitleAsc, store::sql::kOrderByTitleDesc}) {
+            const QString plan = queryPlan(db(), store::sql::kSelectArchivedProjectIds + order);
+            QVERIFY2(!plan.contains(u"TEMP B-TREE"_s) &&
+                         plan.contains(u"COVERING INDEX projects_title_key"_s),
+                     qPrintable(plan));
+        }
+    }
+
+    void titleSortKeyFoldsCaseInEveryAlphabet_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("Cyrillic capitals") << u"САЙТ под Ключ"_s << u"сайт под ключ"_s;
+        QTest::newRow("ё and Ё as е") << u"Ёлка и ёж"_s << u"елка и еж"_s;
+        QTest::newRow("й stays") << u"Йогурт"_s << u"йогурт"_s;
+        QTest::newRow("Latin") << u"PHP Developer"_s << u"php developer"_s;
+        QTest::newRow("Greek and Ukrainian") << u"ΩΜΈΓΑ Їжак"_s << u"ωμέγα їжак"_s;
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void titleSortKeyFoldsCaseInEveryAlphabet()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, key);
+        QCOMPARE(store::titleSortKey(title), key);
+    }
+
+    void budgetsSortByTheirValue()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        insertProject(db(), u"15000 руб."_s, now.addSecs(-10), 15000, u"руб."_s);
+        insertProject(db(), u"3500 $"_s, now.addSecs(-20), 3500, u"$"_s);
+        insertProject(db(), u"none"_s, now.addSecs(-30));
+        insertProject(db(), u"100 Euro"_s, now.addSecs(-40), 100, u"Euro"_s);
+        insertProject(db(), u"200 FM"_s, now.addSecs(-50), 200, u"FM"_s);
+        insertProject(db(), u"5000 грн"_s, now.addSecs(-60), 5000, u"грн"_s); // an unknown name counts 1
+        insertProject(db(), u"none, older"_s, now.addSecs(-70));
+        insertProject(db(), u"6000 руб."_s, now.addSecs(-80), 6000, u"руб."_s);
+        // 4000, 5000, 6000 and 6000 (the newer first), 15000, 105000 roubles.
+        QCOMPARE(recentGuids(db(), store::sql::kOrderByBudgetAsc),
+                 (QStringList{u"none"_s, u"none, older"_s, u"100 Euro"_s, u"5000 грн"_s, u"200 FM"_s,
+                              u"6000 руб."_s, u"15000 руб."_s, u"3500 $"_s}));
+        QStringList descending = recentGuids(db(), store::sql::kOrderByBudgetAsc);
+        std::reverse(descending.begin(), descending.end());
+        QCOMPARE(recentGuids(db(), store::sql::kOrderByBudgetDesc), descending);
+
+        // Both orders read the value's index; no list is sorted anew.
+        for (const QString& order : {store::sql::kOrderByBudgetAsc, store::sql::kOrderByBudgetDesc}) {
+            const QString plan = queryPlan(db(), store::sql::kSelectArchivedProjectIds + order);
+            QVERIFY2(!plan.contains(u"TEMP B-TREE"_s) && plan.contains(u"projects_budget_value"_s),
+                     qPrintable(plan));
+        }
+    }
+
+    void searchExpressionTakesEveryWordAsPlainText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expression");
+        QTest::newRow("nothing") << QString() << QString();
+        QTest::newRow("blanks") << u"  \t "_s << QString();
+        QTest::newRow("the last word is being typed") << u"сайт php"_s << u"\"сайт\" \"php\"*"_s;
+        QTest::newRow("a blank ends the last word") << u" сайт  php "_s << u"\"сайт\" \"php\""_s;
+        QTest::newRow("ё as е") << u"Ёлка ещё"_s << u"\"Елка\" \"еще\"*"_s;
+        QTest::newRow("quotes doubled") << u"\"под ключ\""_s << u"\"\"\"под\" \"ключ\"\"\"*"_s;
+        QTest::newRow("operators are words")
+            << u"php AND NOT NEAR OR"_s << u"\"php\" \"AND\" \"NOT\" \"NEAR\" \"OR\"*"_s;
+        QTest::newRow("syntax characters")
+            << u"title:сайт -php c++ 1С* ^qt"_s << u"\"title:сайт\" \"-php\" \"c++\" \"1С*\" \"^qt\"*"_s;
+        QTest::newRow("words without letters or digits are left out") << u"* - сайт :"_s << u"\"сайт\""_s;
+        QTest::newRow("only such words") << u"*** ( )"_s << QString();
+    }
+
+    void searchExpressionTakesEveryWordAsPlainText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expression);
+        QCOMPARE(store::searchExpression(typed), expression);
+        if (!expression.isEmpty())
+            store::findProjects(db(), expression); // the index takes it without a syntax error
+    }
+
+    void searchFindsEveryWordInTitleOrDescription_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("guids");
+        QTest::newRow("a Cyrillic word in any letter case")
+            << u"САЙТ"_s << QStringList{u"shop"_s, u"landing"_s};
+        QTest::newRow("a Latin word in any letter case") << u"php"_s << QStringList{u"shop"_s, u"parser"_s};
+        QTest::newRow("several words, each somewhere") << u"сайт php"_s << QStringList{u"shop"_s};
+        QTest::newRow("a word in the description only") << u"оплату"_s << QStringList{u"shop"_s};
+        QTest::newRow("the last word while typed") << u"лен"_s << QStringList{u"landing"_s};
+        QTest::newRow("an earlier word is whole") << u"лен сайт"_s << QStringList();
+        QTest::newRow("a finished word is whole") << u"лен "_s << QStringList();
+        QTest::newRow("ё finds е") << u"ёлочный"_s << QStringList{u"tree"_s};
+        QTest::newRow("е finds ё") << u"Ещё"_s << QStringList{u"tree"_s};
+        QTest::newRow("a word of parts, its parts in a row")
+            << u"интернет-магазин"_s << QStringList{u"shop"_s};
+        QTest::newRow("parts not in a row") << u"магазин-интернет"_s << QStringList();
+        QTest::newRow("syntax as a word") << u"NEAR"_s << QStringList{u"parser"_s};
+        QTest::newRow("a word nowhere") << u"сайт логотип"_s << QStringList();
+        QTest::newRow("diacritics of Latin letters") << u"cafe"_s << QStringList{u"landing"_s};
+    }
+
+    void searchFindsEveryWordInTitleOrDescription()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, guids);
+        const QDateTime now = QDateTime::currentDateTime();
+        insertProject(db(), u"shop"_s, now, 0, {}, u"Интернет-магазин на PHP"_s,
+                      u"Нужен сайт: каталог, корзина и приём оплату картой."_s);
+        insertProject(db(), u"landing"_s, now, 0, {}, u"Лендинг для Café"_s, u"Одностраничный САЙТ"_s);
+        insertProject(db(), u"parser"_s, now, 0, {}, u"Парсер на Php"_s, u"Искать NEAR и AND в тексте"_s);
+        insertProject(db(), u"tree"_s, now, 0, {}, u"Ёлочный шар"_s, u"ЕЩЕ один рисунок"_s);
+        QCOMPARE(foundGuids(db(), typed), guids);
+    }
+
+    void triggersKeepTheSearchInStep()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const qint64 id = insertProject(db(), u"p"_s, now, 0, {}, u"Логотип для кафе"_s, u"Векторный"_s);
+        QCOMPARE(foundGuids(db(), u"логотип"_s), QStringList{u"p"_s});
+
+        // A run refreshes the project: its old words go, its new ones are found.
+        QSqlQuery update = store::prepare(db(), store::sql::kUpdateProject);
+        for (const auto& [name, value] : {std::pair{u":DateCreate"_s, QVariant(now.toString(kDateFormat))},
+                                          {u":title"_s, u"Баннер для кафе"_s},
+                                          {u":link"_s, u"L"_s},
+                                          {u":description"_s, u"Растровый"_s},
+                                          {u":Budget"_s, 5},
+                                          {u":Cy"_s, u"$"_s},
+                                          {u":guid"_s, u"p"_s}})
+            update.bindValue(name, value);
+        store::exec(update);
+        QCOMPARE(foundGuids(db(), u"логотип"_s), QStringList());
+        QCOMPARE(foundGuids(db(), u"векторный"_s), QStringList());
+        QCOMPARE(foundGuids(db(), u"баннер растровый"_s), QStringList{u"p"_s});
+
+        // The user's description edit is searched; a run after it keeps the user's text.
+        store::saveUserDescription(db(), id, u"Заметка: позвонить заказчику"_s);
+        QCOMPARE(foundGuids(db(), u"позвонить"_s), QStringList{u"p"_s});
+        QCOMPARE(foundGuids(db(), u"растровый"_s), QStringList());
+        update.bindValue(u":description"_s, u"Новое описание"_s);
+        store::exec(update);
+        QCOMPARE(foundGuids(db(), u"позвонить"_s), QStringList{u"p"_s});
+        QCOMPARE(foundGuids(db(), u"новое"_s), QStringList());
+        verifySearchIndex(db());
+
+        // Another tool removes the project: the index lets it go.
+        store::exec(db(), u"DELETE FROM projects"_s);
+        QCOMPARE(foundGuids(db(), u"баннер"_s), QStringList());
+        verifySearchIndex(db());
+    }
+
+    void upgradeBuildsSearchAndSortKeysForAnOlderFile()
+    {
+        // A file of the previous version: no sort keys, no search index.
+        for (const QString& statement :
+             {store::sql::kDropSearchInsertTrigger, store::sql::kDropSearchDeleteTrigger,
+              store::sql::kDropSearchUpdateTrigger, store::sql::kDropSearchIndex, store::sql::kDropSearchText,
+              u"DROP INDEX projects_title_key"_s, u"ALTER TABLE projects DROP COLUMN TitleSortKey"_s})
+            store::exec(db(), statement);
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const auto& [guid, title] : {std::pair{u"b"_s, u"банан"_s}, {u"a"_s, u"Арбуз"_s}}) {
+            QSqlQuery insert = store::prepare(
+                db(), u"INSERT INTO projects (title, link, description, guid, DateCreate, Budget, Cy) "
+                      "VALUES (:title, '', 'Старое описание', :guid, :date, 0, '')"_s);
+            insert.bindValue(u":title"_s, title);
+            insert.bindValue(u":guid"_s, guid);
+            insert.bindValue(u":date"_s, now.toString(kDateFormat));
+            store::exec(insert);
+        }
+
+        for (int start = 0; start < 2; ++start) {
+            QCOMPARE(store::upgradeSchema(db()), u"1.3"_s);
+            QCOMPARE(recentGuids(db(), store::sql::kOrderByTitleAsc), (QStringList{u"a"_s, u"b"_s}));
+            QCOMPARE(foundGuids(db(), u"старое"_s), (QStringList{u"b"_s, u"a"_s}));
+            QCOMPARE(count(db(), u"SELECT count(*) FROM projects_search"_s), 2);
+        }
+        verifySearchIndex(db());
+
+        // A title that another tool wrote without its key gets one at the next start.
+        store::exec(db(),
+                    u"INSERT INTO projects (title, guid, DateCreate) VALUES ('абрикос', 'c', '%1')"_s.arg(
+                        now.toString(kDateFormat)));
+        store::upgradeSchema(db());
+        QCOMPARE(recentGuids(db(), store::sql::kOrderByTitleAsc), (QStringList{u"c"_s, u"a"_s, u"b"_s}));
+        QCOMPARE(count(db(), u"SELECT count(*) FROM projects WHERE TitleSortKey IS NULL"_s), 0);
+    }
+
+    void upgradedAndShippedFilesHaveOneSchema_data()
+    {
+        QTest::addColumn<QString>("projects"); // the table's definition in an older file
+        QTest::newRow("version 1.1, no width check")
+            << u"CREATE TABLE projects (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, "
+               "description TEXT, guid TEXT, DateCreate TEXT, Budget INTEGER, Cy TEXT)"_s;
+        QTest::newRow("previous version")
+            << u"CREATE TABLE projects (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, "
+               "description TEXT, guid TEXT CHECK (length(guid) <= 255), DateCreate TEXT, Budget INTEGER, "
+               "Cy TEXT, DescriptionEdited INTEGER NOT NULL DEFAULT 0)"_s;
+    }
+
+    void upgradedAndShippedFilesHaveOneSchema()
+    {
+        QFETCH(QString, projects);
+        store::upgradeSchema(db());
+        const QStringList shipped = schemaOf(db());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"old.mdb"_s);
+        QString script = test::shippedScript();
+        const qsizetype from = script.indexOf(u"CREATE TABLE projects"_s);
+        const qsizetype to = script.indexOf(u"CREATE TABLE project_cat"_s);
+        script.replace(from, to - from,
+                       projects + u"; CREATE INDEX projects_guid ON projects (guid); "
+                                  "CREATE INDEX projects_date ON projects (DateCreate);\n"_s);
+        store::createDatabase(path, script);
+        store::Connection older;
+        older.openFile(path);
+        QVERIFY(!store::tableNames(older.database()).contains(u"projects_search"_s));
+        store::upgradeSchema(older.database());
+        QCOMPARE(schemaOf(older.database()), shipped);
+    }
+
+    void theFileStaysOpenToOtherSQLiteTools()
+    {
+        // Another program links plain SQLite: none of Kestrova's own functions or collations.
+        const qint64 id =
+            insertProject(db(), u"p"_s, QDateTime::currentDateTime(), 0, {}, u"Сайт"_s, u"Ёж"_s);
+        store::upgradeSchema(db());
+        m_connection.close();
+
+        sqlite3* plain = nullptr;
+        const QByteArray file = QFile::encodeName(m_dir.filePath(u"db.mdb"_s));
+        QCOMPARE(sqlite3_open_v2(file.constData(), &plain, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const auto run = [plain](const char* statement) {
+            char* error = nullptr;
+            const int rc = sqlite3_exec(plain, statement, nullptr, nullptr, &error);
+            const QString message = QString::fromUtf8(error ? error : "");
+            sqlite3_free(error);
+            return rc == SQLITE_OK ? QString() : message;
+        };
+        QCOMPARE(run("PRAGMA integrity_check"), QString());
+        QCOMPARE(run("SELECT id FROM projects ORDER BY TitleSortKey"), QString());
+        QCOMPARE(run("SELECT rowid FROM projects_search WHERE projects_search MATCH 'еж'"), QString());
+        QCOMPARE(run("INSERT INTO projects (title, description, guid, DateCreate, Budget, Cy) "
+                     "VALUES ('Логотип', 'Ёлка', 'q', '2013-12-11 19:40:00', 0, '')"),
+                 QString());
+        QCOMPARE(run("UPDATE projects SET description = 'Другое' WHERE guid = 'p'"), QString());
+        QCOMPARE(run("INSERT INTO projects_search (projects_search, rank) VALUES ('integrity-check', 1)"),
+                 QString());
+        sqlite3_close(plain);
+
+        m_connection.openFile(m_dir.filePath(u"db.mdb"_s));
+        QCOMPARE(foundGuids(db(), u"елка"_s), QStringList{u"q"_s});
+        QCOMPARE(foundGuids(db(), u"другое"_s), QStringList{u"p"_s});
+        Q_UNUSED(id);
     }
 
     void budgetColumnJoinsAmountAndCurrency_data()

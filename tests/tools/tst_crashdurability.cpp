@@ -117,7 +117,7 @@ SettingsGeneration settingsOf(int generation)
 void saveGeneration(settings::IniFile& ini, int generation)
 {
     const SettingsGeneration values = settingsOf(generation);
-    settings::saveMainWindow(ini, values.filter, values.lastCheck, values.placement);
+    settings::saveMainWindow(ini, values.filter, values.lastCheck, values.placement, settings::ListOrders{});
 }
 
 int writeSettingsUntilKilled(const QString& path, int first)

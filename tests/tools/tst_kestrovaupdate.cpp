@@ -223,6 +223,35 @@ private slots:
         QCOMPARE(m_server.hits(u"/rss/all.xml?subcategory=2&category=1"_s), 1);
     }
 
+    void aFileOfTheVersionBeforeIsBroughtUpToDate()
+    {
+        QTemporaryDir dir;
+        const QString database = makeFolder(dir);
+        {
+            // Without the titles' sort keys and the search index.
+            store::Connection connection;
+            connection.openFile(database);
+            for (const QString& statement :
+                 {store::sql::kDropSearchInsertTrigger, store::sql::kDropSearchDeleteTrigger,
+                  store::sql::kDropSearchUpdateTrigger, store::sql::kDropSearchIndex,
+                  store::sql::kDropSearchText, u"DROP INDEX projects_title_key"_s,
+                  u"ALTER TABLE projects DROP COLUMN TitleSortKey"_s})
+                store::exec(connection.database(), statement);
+        }
+        m_server.setResponse(u"/rss/all.xml"_s, TestResponse::ok(rss(item("a", "Сайт-визитка"))));
+
+        const Finished run = runTool({u"--dir"_s, dir.path()});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(stored(database), QStringList{u"a Сайт-визитка"_s});
+        store::Connection connection;
+        connection.openFile(database);
+        QSqlQuery found = store::exec(connection.database(),
+                                      u"SELECT TitleSortKey FROM projects WHERE id IN (SELECT rowid FROM "
+                                      "projects_search WHERE projects_search MATCH 'визитка')"_s);
+        QVERIFY(found.next());
+        QCOMPARE(found.value(0).toString(), u"сайт-визитка"_s);
+    }
+
     void failures_data()
     {
         QTest::addColumn<QString>("setup"); // what the folder lacks or holds

@@ -34,6 +34,9 @@ const QString kSaveHint = QStringLiteral("Сохранить параметры 
 const QString kKeywordsCaption = QStringLiteral("Ключевые слова");
 const QString kKeywordsHint =
     QStringLiteral("Список слов разделенных \";\", которые должен содержать проект");
+const QString kExcludeWordsCaption = QStringLiteral("Исключить слова");
+const QString kExcludeWordsHint = QStringLiteral("Список слов разделенных \";\": проект, в заголовке или "
+                                                 "описании которого есть одно из них, не загружается");
 
 // The fields as the error messages name them.
 const QString kBudgetBeginField = QStringLiteral("Бюджет от");
@@ -50,6 +53,8 @@ constexpr bool kClearWithoutBudget = true;
 constexpr int kBudgetWidth = 85;
 constexpr int kCurrencyWidth = 60;
 constexpr int kKeywordsWidth = 262;
+/// The ribbon keeps its groups whole at the window's design width with this.
+constexpr int kExcludeWordsWidth = 150;
 constexpr int kGapWidth = 6;
 
 /// The saved bound for a budget edit: its value rounded to the nearest whole number, a half going
@@ -139,6 +144,11 @@ FilterBar::FilterBar(harvest::SharedState& state, QWidget* parent)
     m_keywords->setToolTip(kKeywordsHint);
     m_keywords->setFixedWidth(kKeywordsWidth);
 
+    m_excludeWords = new QLineEdit(this);
+    m_excludeWords->setObjectName(QStringLiteral("excludeWordsEdit"));
+    m_excludeWords->setToolTip(kExcludeWordsHint);
+    m_excludeWords->setFixedWidth(kExcludeWordsWidth);
+
     auto* budgetRow = new QHBoxLayout;
     budgetRow->setSpacing(4);
     budgetRow->addWidget(caption(kBudgetBeginCaption, kBudgetBeginCaption, m_budgetFrom, this));
@@ -162,12 +172,25 @@ FilterBar::FilterBar(harvest::SharedState& state, QWidget* parent)
     keywordsRow->addWidget(m_keywords);
     keywordsRow->addStretch();
 
-    auto* rows = new QVBoxLayout(this);
-    rows->setContentsMargins(4, 2, 4, 2);
+    auto* rows = new QVBoxLayout;
     rows->setSpacing(3);
     rows->addLayout(budgetRow);
     rows->addLayout(zeroCostRow);
     rows->addLayout(keywordsRow);
+
+    // Beside the rows, its field level with the keywords: the group stays narrow enough for the
+    // ribbon to show every group at the window's design width.
+    auto* excludeColumn = new QVBoxLayout;
+    excludeColumn->setSpacing(3);
+    excludeColumn->addStretch(1);
+    excludeColumn->addWidget(caption(kExcludeWordsCaption, kExcludeWordsHint, m_excludeWords, this));
+    excludeColumn->addWidget(m_excludeWords);
+
+    auto* columns = new QHBoxLayout(this);
+    columns->setContentsMargins(4, 2, 4, 2);
+    columns->setSpacing(8);
+    columns->addLayout(rows);
+    columns->addLayout(excludeColumn);
 
     connect(m_budgetFrom, &NumberEdit::valueChanged, this, &FilterBar::updateSaveButton);
     connect(m_budgetTo, &NumberEdit::valueChanged, this, &FilterBar::updateSaveButton);
@@ -175,6 +198,7 @@ FilterBar::FilterBar(harvest::SharedState& state, QWidget* parent)
     connect(m_currency->lineEdit(), &QLineEdit::returnPressed, this, &FilterBar::commitCurrency);
     connect(m_withoutBudget, &QCheckBox::toggled, this, &FilterBar::updateSaveButton);
     connect(m_keywords, &QLineEdit::returnPressed, this, &FilterBar::commitKeywords);
+    connect(m_excludeWords, &QLineEdit::textChanged, this, &FilterBar::updateSaveButton);
     connect(m_clearButton, &QToolButton::clicked, this, &FilterBar::clearFilter);
     connect(m_saveButton, &QToolButton::clicked, this, &FilterBar::saveFilter);
     m_currency->installEventFilter(this);
@@ -190,6 +214,7 @@ void FilterBar::showSavedFilter()
     setCurrency(filter.currency);
     setKeywords(filter.keywords);
     m_withoutBudget->setChecked(filter.acceptWithoutBudget);
+    m_excludeWords->setText(filter.excludeKeywords);
 }
 
 void FilterBar::updateSaveButton()
@@ -198,7 +223,8 @@ void FilterBar::updateSaveButton()
     const bool differs = !sameNumber(m_budgetFrom->value(), saved.budgetBegin) ||
                          !sameNumber(m_budgetTo->value(), saved.budgetEnd) ||
                          saved.currency != m_committedCurrency || saved.keywords != m_committedKeywords ||
-                         saved.acceptWithoutBudget != m_withoutBudget->isChecked();
+                         saved.acceptWithoutBudget != m_withoutBudget->isChecked() ||
+                         saved.excludeKeywords != m_excludeWords->text();
     m_saveButton->setEnabled(differs);
 }
 
@@ -209,6 +235,7 @@ void FilterBar::clearFilter()
     setCurrency(kClearCurrency);
     setKeywords(QString());
     m_withoutBudget->setChecked(kClearWithoutBudget);
+    m_excludeWords->clear();
 }
 
 void FilterBar::saveFilter()
@@ -233,6 +260,7 @@ void FilterBar::save()
     filter.currency = m_committedCurrency;
     filter.keywords = m_committedKeywords;
     filter.acceptWithoutBudget = m_withoutBudget->isChecked();
+    filter.excludeKeywords = m_excludeWords->text();
     m_saveButton->setEnabled(false);
 }
 

@@ -16,13 +16,14 @@ namespace kestrova::ui {
 
 class NumberEdit;
 
-/// The three rows of the ribbon group "Фильтр": they edit the saved filter that update runs apply
-/// to every item. An edit counts once it is saved (the save button); until then update runs go
-/// on with the saved values. The bar never narrows the project lists.
+/// The three rows of the ribbon group "Фильтр", and the exclude words beside them: they edit the
+/// saved filter that update runs apply to every item. An edit counts once it is saved (the save button);
+/// until then update runs go on with the saved values. The bar never narrows the project lists.
 ///
 /// The edits report a change when a value is committed (Enter or leaving a field; the check box
 /// and a choice from the currency list at once) or when the program sets a different value; each
-/// change re-evaluates the save button against the saved filter.
+/// change re-evaluates the save button against the saved filter. The exclude words count as
+/// they are typed.
 ///
 /// Lives on the window thread; `state` is owned by the main window and outlives the bar.
 class FilterBar : public QWidget
@@ -33,7 +34,7 @@ public:
     FilterBar(harvest::SharedState& state, QWidget* parent = nullptr);
 
     /// Puts the saved filter into the edits, in the order budget from, budget to, currency,
-    /// keywords, projects without a budget. The save button ends disabled.
+    /// keywords, projects without a budget, exclude words. The save button ends disabled.
     void showSavedFilter();
 
     NumberEdit* budgetFromEdit() const { return m_budgetFrom; }
@@ -41,6 +42,7 @@ public:
     QComboBox* currencyCombo() const { return m_currency; }
     QCheckBox* withoutBudgetCheck() const { return m_withoutBudget; }
     QLineEdit* keywordsEdit() const { return m_keywords; }
+    QLineEdit* excludeWordsEdit() const { return m_excludeWords; }
     QToolButton* clearButton() const { return m_clearButton; }
     QToolButton* saveButton() const { return m_saveButton; }
 
@@ -50,7 +52,8 @@ protected:
 private slots:
     /// Enables the save button exactly when an edit differs from the saved filter.
     void updateSaveButton();
-    /// Clears the form to 0, 0, "USD", no keywords, projects without a budget taken. Saves nothing.
+    /// Clears the form to 0, 0, "USD", no keywords, projects without a budget taken, no exclude
+    /// words. Saves nothing.
     void clearFilter();
     /// Saves the edits as the saved filter, step by step; a budget edit without a whole 32-bit
     /// number stops the save at that step with an error message and leaves the button enabled.
@@ -71,6 +74,7 @@ private:
     QCheckBox* m_withoutBudget = nullptr;
     QToolButton* m_saveButton = nullptr;
     QLineEdit* m_keywords = nullptr;
+    QLineEdit* m_excludeWords = nullptr;
     QString m_committedCurrency; ///< the currency box's committed text
     QString m_committedKeywords; ///< the keyword field's committed text
 };

@@ -5,6 +5,7 @@
 #include "settings/Settings.h"
 #include "store/Compaction.h"
 #include "store/ProjectDetails.h"
+#include "store/ProjectSearch.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
@@ -25,9 +26,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -54,6 +57,7 @@ const QString MainWindow::kStatusProgress = u"Обновление: %1 из %2"_
 const QString MainWindow::kBalloonUpdating = u"Обновление проектов..."_s;
 const QString MainWindow::kBalloonLoadedPrefix = u"Загружено "_s;
 const QString MainWindow::kBalloonLoadedSuffix = u" новых проектов."_s;
+const QString MainWindow::kSearchPlaceholder = u"Поиск"_s;
 
 namespace {
 
@@ -164,6 +168,15 @@ void MainWindow::buildPages()
     m_pages->addTab(m_recentGrid, kRecentPage);
     m_pages->addTab(m_archiveGrid, kArchivePage);
 
+    m_searchEdit = new QLineEdit;
+    m_searchEdit->setObjectName(u"searchEdit"_s);
+    m_searchEdit->setPlaceholderText(kSearchPlaceholder);
+    m_searchEdit->setToolTip(kSearchPlaceholder);
+    m_searchEdit->setClearButtonEnabled(true);
+    // As narrow as the pages may get: the field never holds the window wide.
+    m_searchEdit->setMinimumWidth(0);
+    m_searchEdit->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+
     m_details = new ProjectDetailsPanel(m_categories);
     m_splitter = new QSplitter(Qt::Horizontal);
     m_splitter->setObjectName(u"splitter"_s);
@@ -172,6 +185,8 @@ void MainWindow::buildPages()
     auto* pages = new QWidget;
     auto* pagesLayout = new QVBoxLayout(pages);
     pagesLayout->setContentsMargins(0, 0, 2, 0); // the splitter's margins
+    pagesLayout->setSpacing(3);
+    pagesLayout->addWidget(m_searchEdit);
     pagesLayout->addWidget(m_pages);
     auto* panel = new QWidget;
     auto* panelLayout = new QVBoxLayout(panel);
@@ -233,6 +248,11 @@ void MainWindow::connectCommands()
     // after a switch lands on the project it is typed against.
     connect(m_pages, &QTabWidget::currentChanged, this, handle(&MainWindow::followCurrentProject));
     connect(m_updateThread.get(), &harvest::UpdateThread::feedStarted, this, &MainWindow::showRunProgress);
+    connect(m_searchEdit, &QLineEdit::textChanged, this, handle(&MainWindow::searchProjects));
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, &MainWindow::focusSearch);
+    auto* clearSearch = new QShortcut(QKeySequence::Cancel, m_searchEdit);
+    clearSearch->setContext(Qt::WidgetShortcut);
+    connect(clearSearch, &QShortcut::activated, m_searchEdit, &QLineEdit::clear);
     connect(m_updateThread.get(), &harvest::UpdateThread::runFinished, this, &MainWindow::onRunFinished);
     connect(m_updateThread.get(), &harvest::UpdateThread::versionNoticeStored, this,
             &MainWindow::updateNewVersionNotice);
@@ -271,6 +291,8 @@ void MainWindow::startUp()
 
     m_iniFileName = m_options.iniFileName.isEmpty() ? QDir(m_options.programDir).filePath(kIniFileName)
                                                     : m_options.iniFileName;
+    // The lists open in the order the user left them in.
+    applyListOrders(settings::loadListOrders(settings::IniFile(m_iniFileName)));
 
     if (!QFileInfo::exists(QDir(m_options.programDir).filePath(kDatabaseFileName))) {
         // The program folder lacks its database.
@@ -359,7 +381,8 @@ void MainWindow::saveSettings()
     placement.panelWidth = detailsPanelWidth();
     guarded(nullptr, [&] {
         settings::IniFile ini(m_iniFileName);
-        settings::saveMainWindow(ini, m_state.savedFilter(), m_state.versionNotice().lastCheck, placement);
+        settings::saveMainWindow(ini, m_state.savedFilter(), m_state.versionNotice().lastCheck, placement,
+                                 listOrders());
     });
 }
 
@@ -651,8 +674,10 @@ void MainWindow::onAutoUpdateTick()
     guarded(this, [this] {
         if (m_listsStale) {
             m_listsStale = false;
-            reopenList(m_recentList, m_recentGrid);
-            reopenList(m_archiveList, m_archiveGrid);
+            // A search goes on finding what the run brought.
+            const auto matches = searchMatches();
+            reopenList(m_recentList, m_recentGrid, matches);
+            reopenList(m_archiveList, m_archiveGrid, matches);
         }
         const QDateTime due = m_state.lastUpdateTime().addSecs(qint64(period()) * 60);
         const qint64 remaining = m_options.clock().msecsTo(due);
@@ -674,13 +699,15 @@ void MainWindow::openList(ProjectListModel* list, ProjectGrid* grid)
     followCurrentProject();
 }
 
-void MainWindow::reopenList(ProjectListModel* list, ProjectGrid* grid)
+void MainWindow::reopenList(ProjectListModel* list, ProjectGrid* grid,
+                            const std::shared_ptr<const std::vector<qint64>>& matches)
 {
     const ProjectRow* current = list->project(grid->view()->currentRow());
     const QString guid = current ? current->guid : QString();
     {
         const QScopedValueRollback quiet(m_quietDataChange, true);
         list->close();
+        list->setMatches(matches);
         if (!m_connection.isOpen())
             throw store::StoreError(kConnectionFailedText);
         list->open(m_connection.database(), m_options.clock());
@@ -688,6 +715,56 @@ void MainWindow::reopenList(ProjectListModel* list, ProjectGrid* grid)
         grid->view()->setCurrentRow(row < 0 ? 0 : row);
     }
     followCurrentProject();
+}
+
+std::shared_ptr<const std::vector<qint64>> MainWindow::searchMatches() const
+{
+    const QString expression = store::searchExpression(m_searchEdit->text());
+    if (expression.isEmpty() || !m_connection.isOpen())
+        return nullptr;
+    return std::make_shared<const std::vector<qint64>>(
+        store::findProjects(m_connection.database(), expression));
+}
+
+void MainWindow::searchProjects()
+{
+    const auto matches = searchMatches();
+    bool currentChanged = false;
+    for (const auto& [list, grid] : {std::pair{m_recentList, m_recentGrid}, {m_archiveList, m_archiveGrid}}) {
+        const ProjectRow* before = list->project(grid->view()->currentRow());
+        const qint64 id = before ? before->id : -1;
+        const QScopedValueRollback quiet(m_quietDataChange, true);
+        list->setMatches(matches);
+        const int row = list->rowOfId(id);
+        grid->view()->setCurrentRow(row < 0 ? 0 : row);
+        const ProjectRow* after = list->project(grid->view()->currentRow());
+        if (grid == m_pages->currentWidget() && (after ? after->id : -1) != id)
+            currentChanged = true;
+    }
+    // The details panel follows only when its project is gone from the page in view.
+    if (currentChanged)
+        followCurrentProject();
+}
+
+void MainWindow::focusSearch()
+{
+    m_searchEdit->setFocus(Qt::ShortcutFocusReason);
+    m_searchEdit->selectAll();
+}
+
+void MainWindow::applyListOrders(const settings::ListOrders& orders)
+{
+    for (const auto& [grid, order] :
+         {std::pair{m_recentGrid, orders.recent}, {m_archiveGrid, orders.archive}})
+        grid->view()->sortByColumn(order.column, order.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+settings::ListOrders MainWindow::listOrders() const
+{
+    const auto order = [](const ProjectListModel* list) {
+        return settings::ListOrder{list->sortColumn(), list->sortOrder() == Qt::DescendingOrder};
+    };
+    return {order(m_recentList), order(m_archiveList)};
 }
 
 void MainWindow::followCurrentProject()

@@ -12,9 +12,11 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QDialog;
 class QLabel;
+class QLineEdit;
 class QSplitter;
 class QTabWidget;
 class QTimer;
@@ -58,6 +60,7 @@ public:
     static const QString kBalloonUpdating;
     static const QString kBalloonLoadedPrefix;
     static const QString kBalloonLoadedSuffix;
+    static const QString kSearchPlaceholder;
 
     explicit MainWindow(StartupOptions options, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -111,6 +114,9 @@ public:
     ProjectListModel* recentList() const { return m_recentList; }
     ProjectListModel* archiveList() const { return m_archiveList; }
     CategoryListModel* categoryList() const { return m_categories; }
+    /// The search above the lists: both lists show only the projects whose title or description
+    /// holds every word typed.
+    QLineEdit* searchEdit() const { return m_searchEdit; }
     ProjectDetailsPanel* details() const { return m_details; }
     MainRibbon* ribbon() const { return m_ribbon; }
     QToolButton* updateButton() const;
@@ -143,6 +149,11 @@ private slots:
     void showRunProgress(const kestrova::harvest::FeedReport& feed);
     /// Shows the current project of the page in view in the details panel.
     void followCurrentProject();
+    /// Narrows both lists to the projects that the search text finds (all with an empty one);
+    /// each list stays on its project while the search finds it.
+    void searchProjects();
+    /// Ctrl+F: into the search field, its text selected.
+    void focusSearch();
 
 private:
     void buildPages();
@@ -160,7 +171,12 @@ private:
     QString showRunProblems(const harvest::RunSummary& summary);
     void setStatusText(const QString& text);
     void updateNewVersionNotice();
-    void reopenList(ProjectListModel* list, ProjectGrid* grid);
+    /// What the search text finds, for ProjectListModel::setMatches; null without a search.
+    std::shared_ptr<const std::vector<qint64>> searchMatches() const;
+    void applyListOrders(const settings::ListOrders& orders);
+    settings::ListOrders listOrders() const;
+    void reopenList(ProjectListModel* list, ProjectGrid* grid,
+                    const std::shared_ptr<const std::vector<qint64>>& matches);
     void openList(ProjectListModel* list, ProjectGrid* grid);
     void showProject(ProjectListModel* list, ProjectGrid* grid);
     void saveDescription();
@@ -191,6 +207,7 @@ private:
     std::unique_ptr<harvest::UpdateThread> m_updateThread;
 
     MainRibbon* m_ribbon = nullptr;
+    QLineEdit* m_searchEdit = nullptr;
     QTabWidget* m_pages = nullptr;
     ProjectGrid* m_recentGrid = nullptr;
     ProjectGrid* m_archiveGrid = nullptr;

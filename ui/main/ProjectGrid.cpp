@@ -19,7 +19,9 @@ constexpr int kMinimumWidth = 70;
 constexpr int kFooterHeight = 20;
 constexpr int kCellPadding = 12;
 const QString kWidestDate = QStringLiteral("88.88.8888 88:88:88");
-const QString kWideBudget = QStringLiteral("88888 руб.");
+/// The widest budgets the exchange states, so the column shows them whole.
+const QStringList kWideBudgets = {QStringLiteral("888888 руб."), QStringLiteral("888888 Euro"),
+                                  QStringLiteral("888888 FM")};
 } // namespace
 
 ProjectGrid::ProjectGrid(ProjectListModel* model, QWidget* parent)
@@ -43,8 +45,10 @@ ProjectGrid::ProjectGrid(ProjectListModel* model, QWidget* parent)
     header->resizeSection(ProjectListModel::DateColumn,
                           qMax(kDateWidth, metrics.horizontalAdvance(kWidestDate) + kCellPadding));
     header->resizeSection(ProjectListModel::TitleColumn, kTitleWidth);
-    header->resizeSection(ProjectListModel::BudgetColumn,
-                          qMax(kBudgetWidth, metrics.horizontalAdvance(kWideBudget) + kCellPadding));
+    int budgetWidth = kBudgetWidth;
+    for (const QString& budget : kWideBudgets)
+        budgetWidth = qMax(budgetWidth, metrics.horizontalAdvance(budget) + kCellPadding);
+    header->resizeSection(ProjectListModel::BudgetColumn, budgetWidth);
 
     m_footer->setFixedHeight(kFooterHeight);
     m_footer->setAutoFillBackground(true);

@@ -64,16 +64,29 @@ std::vector<qint64> ProjectListModel::readIds() const
     return ids;
 }
 
+std::vector<qint64> ProjectListModel::shown(const std::vector<qint64>& all) const
+{
+    if (!m_matches)
+        return all;
+    std::vector<qint64> ids;
+    for (const qint64 id : all)
+        if (std::binary_search(m_matches->cbegin(), m_matches->cend(), id))
+            ids.push_back(id);
+    return ids;
+}
+
 void ProjectListModel::open(const QSqlDatabase& db, const QDateTime& now)
 {
     beginResetModel();
     m_rows.clear();
+    m_allIds.clear();
     m_ids.clear();
     m_open = false;
     m_db = db;
     m_since = now.addDays(-2).toString(store::sql::kDateTimeFormat);
     try {
-        m_ids = readIds();
+        m_allIds = readIds();
+        m_ids = shown(m_allIds);
         m_open = true;
     } catch (...) {
         m_db = QSqlDatabase();
@@ -87,10 +100,21 @@ void ProjectListModel::close()
 {
     beginResetModel();
     m_rows.clear();
+    m_allIds.clear();
+    m_allIds.shrink_to_fit();
     m_ids.clear();
     m_ids.shrink_to_fit();
     m_db = QSqlDatabase();
     m_open = false;
+    endResetModel();
+}
+
+void ProjectListModel::setMatches(std::shared_ptr<const std::vector<qint64>> matches)
+{
+    beginResetModel();
+    m_matches = std::move(matches);
+    m_ids = shown(m_allIds);
+    m_ids.shrink_to_fit();
     endResetModel();
 }
 
@@ -145,6 +169,12 @@ int ProjectListModel::rowOfGuid(const QString& guid) const
         return -1;
     const auto found =
         std::find_if(m_ids.cbegin(), m_ids.cend(), [&wanted](qint64 id) { return wanted.count(id) > 0; });
+    return found == m_ids.cend() ? -1 : static_cast<int>(found - m_ids.cbegin());
+}
+
+int ProjectListModel::rowOfId(qint64 id) const
+{
+    const auto found = std::find(m_ids.cbegin(), m_ids.cend(), id);
     return found == m_ids.cend() ? -1 : static_cast<int>(found - m_ids.cbegin());
 }
 
@@ -208,13 +238,15 @@ void ProjectListModel::sort(int column, Qt::SortOrder order)
     if (!m_open)
         return;
 
-    std::vector<qint64> ids;
+    std::vector<qint64> all;
     try {
-        ids = readIds();
+        all = readIds();
     } catch (const store::StoreError& error) {
         qCWarning(log) << "list not sorted:" << error.message();
         return; // the rows stay in the order they had
     }
+    std::vector<qint64> ids = shown(all);
+    m_allIds = std::move(all);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<qint64> kept;

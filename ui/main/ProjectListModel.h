@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 
+#include <memory>
 #include <vector>
 
 namespace kestrova::ui {
@@ -14,9 +15,10 @@ namespace kestrova::ui {
 /// One project list (the recent projects, or the archive) as a
 /// read-only table: date, title and budget. Opening reads only the keys of the list, in the
 /// order shown; a row's fields are read when the row is shown (and kept in a small cache), so
-/// a list of 100,000 projects opens in milliseconds and takes a megabyte. What an update run
-/// writes meanwhile reaches the keys at the next opening. Lives on the window thread, on the
-/// window's connection.
+/// a list of 100,000 projects opens in milliseconds and takes a megabyte or two. What an update
+/// run writes meanwhile reaches the keys at the next opening. A search narrows the list to the
+/// projects it found, in the list's order. Lives on the window thread, on the window's
+/// connection.
 class ProjectListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -38,16 +40,26 @@ public:
     explicit ProjectListModel(Span span, QObject* parent = nullptr);
 
     /// (Re)opens the list on `db`; the two-day boundary is taken from `now`. The rows keep the
-    /// order the user sorted by. Throws StoreError, and the list is then closed.
+    /// order the user sorted by and the search's narrowing. Throws StoreError, and the list is
+    /// then closed.
     void open(const QSqlDatabase& db, const QDateTime& now);
     void close();
     bool isOpen() const { return m_open; }
+
+    /// Shows only the projects whose ids are in `matches` (ascending), or every project with
+    /// null; the order stays. The model is reset: the caller puts the current row back.
+    void setMatches(std::shared_ptr<const std::vector<qint64>> matches);
+    /// The order the rows are shown in.
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     /// The row at `row` of the shown order, or null (no such row, or it can't be read).
     const ProjectRow* project(int row) const;
     /// The first row (in the shown order) of a project whose guid equals `guid` exactly;
     /// -1 when none. Throws StoreError.
     int rowOfGuid(const QString& guid) const;
+    /// The row of the project `id`; -1 when it isn't shown.
+    int rowOfId(qint64 id) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -59,13 +71,17 @@ public:
 
 private:
     std::vector<qint64> readIds() const;
+    /// The ids of `all` that the search found, in their order; all of them without a search.
+    std::vector<qint64> shown(const std::vector<qint64>& all) const;
     void fetchAround(int row) const;
 
     Span m_span;
     bool m_open = false;
     QSqlDatabase m_db;
     QString m_since;
-    std::vector<qint64> m_ids;
+    std::vector<qint64> m_allIds;                         ///< the whole list, in order
+    std::shared_ptr<const std::vector<qint64>> m_matches; ///< what the search found; null: no search
+    std::vector<qint64> m_ids;                            ///< the rows shown
     mutable QCache<qint64, ProjectRow> m_rows;
     int m_sortColumn = DateColumn;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;

@@ -80,6 +80,7 @@ private slots:
         QCOMPARE(fresh.currencyCombo()->currentText(), u"USD"_s);
         QCOMPARE(fresh.keywordsEdit()->text(), QString());
         QVERIFY(fresh.withoutBudgetCheck()->isChecked());
+        QCOMPARE(fresh.excludeWordsEdit()->text(), QString());
         QVERIFY(!fresh.saveButton()->isEnabled());
         QCOMPARE(fresh.withoutBudgetCheck()->text(),
                  u"В том числе проекты с бюджетом «по договорённости» "_s);
@@ -92,7 +93,7 @@ private slots:
             QCOMPARE(fresh.currencyCombo()->itemText(i), currencies[i]);
 
         // Each edit that the start-up sets re-evaluates the button, which ends disabled.
-        m_state.setSavedFilter({150, 300, u"Руб"_s, u"php; qt"_s, false});
+        m_state.setSavedFilter({150, 300, u"Руб"_s, u"php; qt"_s, false, u"реферат; 1С"_s});
         fresh.saveButton()->setEnabled(true);
         fresh.showSavedFilter();
         QCOMPARE(fresh.budgetFromEdit()->text(), u"150"_s);
@@ -100,6 +101,7 @@ private slots:
         QCOMPARE(fresh.currencyCombo()->currentText(), u"Руб"_s);
         QCOMPARE(fresh.keywordsEdit()->text(), u"php; qt"_s);
         QVERIFY(!fresh.withoutBudgetCheck()->isChecked());
+        QCOMPARE(fresh.excludeWordsEdit()->text(), u"реферат; 1С"_s);
         QVERIFY(!fresh.saveButton()->isEnabled());
     }
 
@@ -151,7 +153,7 @@ private slots:
 
     void clearingSetsTheDefaultsWithoutSaving()
     {
-        const SavedFilter saved{100, 200, u"Евро"_s, u"qt"_s, false};
+        const SavedFilter saved{100, 200, u"Евро"_s, u"qt"_s, false, u"реферат"_s};
         m_state.setSavedFilter(saved);
         m_bar->showSavedFilter();
         QVERIFY(!saveEnabled());
@@ -163,6 +165,7 @@ private slots:
         QCOMPARE(m_bar->currencyCombo()->currentText(), u"USD"_s);
         QCOMPARE(m_bar->keywordsEdit()->text(), QString());
         QVERIFY(m_bar->withoutBudgetCheck()->isChecked());
+        QCOMPARE(m_bar->excludeWordsEdit()->text(), QString());
         QCOMPARE(m_state.savedFilter(), saved);
 
         // Once the defaults are saved, clearing again changes no edit and so re-evaluates nothing.
@@ -241,6 +244,29 @@ private slots:
         QVERIFY(!saveEnabled());
     }
 
+    void excludeWordsCountAsTypedAndAreSavedAsTyped()
+    {
+        QCOMPARE(
+            m_bar->excludeWordsEdit()->toolTip(),
+            u"Список слов разделенных \";\": проект, в заголовке или описании которого есть одно из них, "
+            "не загружается"_s);
+        QVERIFY(!saveEnabled());
+        retype(m_bar->excludeWordsEdit(), u" Реферат; курсовая "_s);
+        QVERIFY(saveEnabled());
+        // Typed back to the saved (empty) text: nothing differs.
+        retype(m_bar->excludeWordsEdit(), QString());
+        QVERIFY(!saveEnabled());
+
+        retype(m_bar->excludeWordsEdit(), u" Реферат; курсовая "_s);
+        save();
+        QCOMPARE(m_state.savedFilter().excludeKeywords, u" Реферат; курсовая "_s);
+        QVERIFY(!saveEnabled());
+        // Only the saved filter reaches update runs: an edit after the save is no part of it.
+        type(m_bar->excludeWordsEdit(), u"; диплом"_s);
+        QVERIFY(saveEnabled());
+        QCOMPARE(m_state.savedFilter().excludeKeywords, u" Реферат; курсовая "_s);
+    }
+
     void aSaveThatCannotRoundStopsAtThatField_data()
     {
         QTest::addColumn<QString>("begin");
@@ -262,12 +288,13 @@ private slots:
         QFETCH(qint32, savedBegin);
         QFETCH(QString, field);
 
-        const SavedFilter before{7, 9, u"USD"_s, QString(), true};
+        const SavedFilter before{7, 9, u"USD"_s, QString(), true, QString()};
         m_state.setSavedFilter(before);
         m_bar->showSavedFilter();
         retype(m_bar->budgetFromEdit(), begin);
         retype(m_bar->budgetToEdit(), end);
         retype(m_bar->keywordsEdit(), u"later step"_s);
+        retype(m_bar->excludeWordsEdit(), u"later step too"_s);
         m_bar->withoutBudgetCheck()->click();
 
         test::ModalAnswer answer;

@@ -22,6 +22,7 @@
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -117,6 +118,22 @@ QString currentGuid(ui::MainWindow* window, ui::ProjectGrid* grid)
     return row ? row->guid : QString();
 }
 
+/// The guids a list shows, in its order.
+QStringList shownGuids(const ui::ProjectListModel* list)
+{
+    QStringList guids;
+    for (int row = 0; row < list->rowCount(); ++row)
+        guids << list->project(row)->guid;
+    return guids;
+}
+
+void clickHeader(ui::ProjectGrid* grid, int column)
+{
+    QHeaderView* header = grid->view()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -134,12 +151,14 @@ class TestMainWindow : public QObject
     QString iniPath() const { return m_program->filePath(u"Kestrova.ini"_s); }
     QSqlDatabase db() const { return m_db->database(); }
 
-    qint64 addProject(const QString& guid, const QDateTime& created, int budget = 0, const QString& cy = {})
+    qint64 addProject(const QString& guid, const QDateTime& created, int budget = 0, const QString& cy = {},
+                      const QString& title = {}, const QString& description = {})
     {
         QSqlQuery insert = store::prepare(db(), store::sql::kInsertProject);
-        insert.bindValue(u":title"_s, QString(u"Проект "_s + guid));
+        insert.bindValue(u":title"_s, title.isNull() ? QString(u"Проект "_s + guid) : title);
         insert.bindValue(u":link"_s, QString(u"https://freelance.example/projects/"_s + guid));
-        insert.bindValue(u":description"_s, QString(u"Описание "_s + guid));
+        insert.bindValue(u":description"_s,
+                         description.isNull() ? QString(u"Описание "_s + guid) : description);
         insert.bindValue(u":guid"_s, guid);
         insert.bindValue(u":DateCreate"_s, created.toString(kDateFormat));
         insert.bindValue(u":Budget"_s, budget);
@@ -704,6 +723,208 @@ private slots:
         QCOMPARE(order, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
         QCOMPARE(currentGuid(window, grid), u"c"_s);
         QCOMPARE(window->details()->titleLabel()->text(), u"Проект c"_s);
+    }
+
+    void budgetColumnShowsWholeBudgets()
+    {
+        addProject(u"r"_s, m_now, 150000, u"руб."_s);
+        addProject(u"e"_s, m_now, 999999, u"Euro"_s);
+        addProject(u"f"_s, m_now, 250000, u"FM"_s);
+        addProject(u"d"_s, m_now, 3500, u"$"_s);
+        ui::MainWindow* window = startShown();
+        QVERIFY(window);
+        const QAbstractItemView* view = window->recentGrid()->view();
+        QCOMPARE(window->recentList()->index(3, ui::ProjectListModel::BudgetColumn).data().toString(),
+                 u"150000 руб."_s);
+        // What each shown budget needs, the cell's margins included.
+        const int width =
+            window->recentGrid()->view()->horizontalHeader()->sectionSize(ui::ProjectListModel::BudgetColumn);
+        const int needed = view->sizeHintForColumn(ui::ProjectListModel::BudgetColumn);
+        QVERIFY2(width >= needed, qPrintable(u"%1 < %2"_s.arg(width).arg(needed)));
+    }
+
+    void budgetSortFollowsTheValue()
+    {
+        addProject(u"roubles"_s, m_now.addSecs(-10), 15000, u"руб."_s);
+        addProject(u"dollars"_s, m_now.addSecs(-20), 3500, u"$"_s);
+        addProject(u"none"_s, m_now.addSecs(-30));
+        addProject(u"euro"_s, m_now.addSecs(-40), 100, u"Euro"_s);
+        ui::MainWindow* window = startShown();
+        QVERIFY(window);
+        clickHeader(window->recentGrid(), ui::ProjectListModel::BudgetColumn);
+        QCOMPARE(window->recentList()->sortOrder(), Qt::AscendingOrder);
+        QCOMPARE(shownGuids(window->recentList()),
+                 (QStringList{u"none"_s, u"euro"_s, u"roubles"_s, u"dollars"_s}));
+        clickHeader(window->recentGrid(), ui::ProjectListModel::BudgetColumn);
+        QCOMPARE(shownGuids(window->recentList()),
+                 (QStringList{u"dollars"_s, u"roubles"_s, u"euro"_s, u"none"_s}));
+    }
+
+    void sortOrderAndCyrillicTitlesSurviveARestart()
+    {
+        addProject(u"yabloko"_s, m_now.addSecs(-10), 0, {}, u"яблоко"_s);
+        addProject(u"Arbuz"_s, m_now.addSecs(-20), 0, {}, u"Арбуз"_s);
+        addProject(u"yolka"_s, m_now.addSecs(-30), 0, {}, u"ёлка"_s);
+        addProject(u"banan"_s, m_now.addSecs(-40), 0, {}, u"банан"_s);
+        addProject(u"Eda"_s, m_now.addSecs(-50), 0, {}, u"Еда"_s);
+        addProject(u"cheap"_s, m_now.addDays(-5), 100, u"руб."_s);
+        addProject(u"dear"_s, m_now.addDays(-6), 100, u"$"_s);
+        addProject(u"free"_s, m_now.addDays(-7));
+        const QStringList byTitle{u"Arbuz"_s, u"banan"_s, u"Eda"_s, u"yolka"_s, u"yabloko"_s};
+        const QStringList byBudgetDescending{u"dear"_s, u"cheap"_s, u"free"_s};
+        {
+            ui::MainWindow* window = startShown();
+            QVERIFY(window);
+            clickHeader(window->recentGrid(), ui::ProjectListModel::TitleColumn);
+            QCOMPARE(shownGuids(window->recentList()), byTitle);
+            window->pages()->setCurrentIndex(1);
+            QTRY_VERIFY(window->archiveGrid()->isVisible());
+            clickHeader(window->archiveGrid(), ui::ProjectListModel::BudgetColumn);
+            clickHeader(window->archiveGrid(), ui::ProjectListModel::BudgetColumn);
+            QCOMPARE(shownGuids(window->archiveList()), byBudgetDescending);
+            m_window.reset(); // the window's end writes the settings
+        }
+        settings::IniFile ini(iniPath());
+        QCOMPARE(settings::loadListOrders(ini), (settings::ListOrders{{1, false}, {2, true}}));
+
+        ui::MainWindow* window = startShown();
+        QVERIFY(window);
+        QCOMPARE(shownGuids(window->recentList()), byTitle);
+        QCOMPARE(shownGuids(window->archiveList()), byBudgetDescending);
+        QHeaderView* recentHeader = window->recentGrid()->view()->horizontalHeader();
+        QCOMPARE(recentHeader->sortIndicatorSection(), int(ui::ProjectListModel::TitleColumn));
+        QCOMPARE(recentHeader->sortIndicatorOrder(), Qt::AscendingOrder);
+        QHeaderView* archiveHeader = window->archiveGrid()->view()->horizontalHeader();
+        QCOMPARE(archiveHeader->sortIndicatorSection(), int(ui::ProjectListModel::BudgetColumn));
+        QCOMPARE(archiveHeader->sortIndicatorOrder(), Qt::DescendingOrder);
+        // The first project of the list as sorted is the current one.
+        QCOMPARE(window->details()->titleLabel()->text(), u"Арбуз"_s);
+    }
+
+    // ---- Search ----------------------------------------------------------------------------
+
+    void searchNarrowsBothPagesAsTyped()
+    {
+        addProject(u"shop"_s, m_now.addSecs(-10), 0, {}, u"Интернет-магазин на PHP"_s,
+                   u"Нужен сайт с оплатой"_s);
+        addProject(u"logo"_s, m_now.addSecs(-20), 0, {}, u"Логотип"_s, u"Векторный, для сайта"_s);
+        addProject(u"banner"_s, m_now.addSecs(-30), 0, {}, u"Баннер"_s, u"Растровый"_s);
+        addProject(u"card"_s, m_now.addDays(-5), 0, {}, u"Сайт-визитка"_s, u"На php"_s);
+        addProject(u"flyer"_s, m_now.addDays(-6), 0, {}, u"Листовка"_s, u"Реклама"_s);
+        ui::MainWindow* window = startShown();
+        QVERIFY(window);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QLineEdit* search = window->searchEdit();
+        QCOMPARE(search->placeholderText(), u"Поиск"_s);
+
+        // Ctrl+F leads into the field.
+        window->recentGrid()->view()->setFocus();
+        QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(search->hasFocus());
+
+        struct Step
+        {
+            QString typed;
+            QStringList recent;
+            QStringList archive;
+        };
+        const QList<Step> steps = {
+            {u"С"_s, {u"shop"_s, u"logo"_s}, {u"card"_s}}, // "сайт", "сайта", "с"
+            {u"САЙТ"_s, {u"shop"_s, u"logo"_s}, {u"card"_s}},
+            {u"САЙТ "_s, {u"shop"_s}, {u"card"_s}}, // a finished word is whole
+            {u"САЙТ php"_s, {u"shop"_s}, {u"card"_s}},
+        };
+        QString typed;
+        for (const Step& step : steps) {
+            typeText(search, step.typed.mid(typed.size()));
+            typed = step.typed;
+            QCOMPARE(search->text(), typed);
+            QCOMPARE(shownGuids(window->recentList()), step.recent);
+            QCOMPARE(shownGuids(window->archiveList()), step.archive);
+            QCOMPARE(window->recentGrid()->footerText(), u"Всего: %1"_s.arg(step.recent.size()));
+            QCOMPARE(window->archiveGrid()->footerText(), u"Всего: %1"_s.arg(step.archive.size()));
+        }
+
+        // A word of the description only; a word found nowhere leaves both pages empty.
+        search->selectAll();
+        typeText(search, u"оплатой"_s);
+        QCOMPARE(shownGuids(window->recentList()), QStringList{u"shop"_s});
+        QCOMPARE(window->archiveGrid()->footerText(), u"Всего: 0"_s);
+        typeText(search, u" логотип"_s);
+        QCOMPARE(window->recentGrid()->footerText(), u"Всего: 0"_s);
+        QCOMPARE(window->details()->projectId(), -1);
+
+        // Escape clears the field: everything is listed again.
+        QTest::keyClick(search, Qt::Key_Escape);
+        QCOMPARE(search->text(), QString());
+        QCOMPARE(shownGuids(window->recentList()), (QStringList{u"shop"_s, u"logo"_s, u"banner"_s}));
+        QCOMPARE(window->archiveGrid()->footerText(), u"Всего: 2"_s);
+    }
+
+    void searchKeepsTheCurrentProjectWhileFound()
+    {
+        addProject(u"shop"_s, m_now.addSecs(-10), 0, {}, u"Магазин"_s, u"Сайт"_s);
+        addProject(u"logo"_s, m_now.addSecs(-20), 0, {}, u"Логотип"_s, u"Для сайта"_s);
+        addProject(u"banner"_s, m_now.addSecs(-30), 0, {}, u"Баннер"_s, u"Растровый"_s);
+        ui::MainWindow* window = startShown();
+        QVERIFY(window);
+        ui::ProjectGrid* grid = window->recentGrid();
+        clickRow(grid, 1);
+        QCOMPARE(window->details()->titleLabel()->text(), u"Логотип"_s);
+        // A note typed against the project is kept whatever the search does.
+        QPlainTextEdit* memo = window->details()->descriptionMemo();
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::End);
+        typeText(memo, u". Позвонить"_s);
+
+        typeText(window->searchEdit(), u"сайт"_s);
+        QCOMPARE(currentGuid(window, grid), u"logo"_s);
+        QCOMPARE(window->details()->titleLabel()->text(), u"Логотип"_s);
+        QCOMPARE(memo->toPlainText(), u"Для сайта. Позвонить"_s);
+        // Sorting keeps the search's narrowing and the current project.
+        clickHeader(grid, ui::ProjectListModel::TitleColumn);
+        QCOMPARE(shownGuids(window->recentList()), (QStringList{u"logo"_s, u"shop"_s}));
+        QCOMPARE(grid->footerText(), u"Всего: 2"_s);
+        QCOMPARE(currentGuid(window, grid), u"logo"_s);
+
+        // The current project is no longer found: the first one found becomes current.
+        typeText(window->searchEdit(), u" магазин"_s);
+        QCOMPARE(currentGuid(window, grid), u"shop"_s);
+        QCOMPARE(window->details()->titleLabel()->text(), u"Магазин"_s);
+        QCOMPARE(storedDescription(u"logo"_s), u"Для сайта. Позвонить"_s);
+    }
+
+    void searchGoesOnAfterARun()
+    {
+        addProject(u"shop"_s, m_now.addSecs(-60), 0, {}, u"Магазин"_s, u"Сайт"_s);
+        addProject(u"banner"_s, m_now.addSecs(-120), 0, {}, u"Баннер"_s, u"Растровый"_s);
+        ui::MainWindow* window = startShown();
+        QVERIFY(window);
+        typeText(window->searchEdit(), u"сайт"_s);
+        QCOMPARE(shownGuids(window->recentList()), QStringList{u"shop"_s});
+
+        window->updateButton()->click();
+        QVERIFY(waitForRunEnd());
+        addProject(u"new"_s, m_now, 0, {}, u"Новый сайт"_s, u"Лендинг"_s); // as a run stores it
+        addProject(u"other"_s, m_now, 0, {}, u"Другое"_s, u"Логотип"_s);
+        tick(window);
+        QCOMPARE(shownGuids(window->recentList()), (QStringList{u"new"_s, u"shop"_s}));
+        QCOMPARE(window->recentGrid()->footerText(), u"Всего: 2"_s);
+        QCOMPARE(currentGuid(window, window->recentGrid()), u"shop"_s);
+    }
+
+    void searchFieldLeavesTheWindowsMinimumAlone()
+    {
+        ui::MainWindow* window = startShown();
+        QVERIFY(window);
+        const QSize with = window->minimumSizeHint();
+        window->searchEdit()->hide();
+        const QSize without = window->minimumSizeHint();
+        window->searchEdit()->show();
+        QCOMPARE(with.width(), without.width());
+        window->searchEdit()->setText(QString(400, u'ш'));
+        QCOMPARE(window->minimumSizeHint().width(), without.width());
     }
 
     void descriptionEditIsWrittenOnLeaving_data()

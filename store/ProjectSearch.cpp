@@ -1,0 +1,45 @@
+#include "store/ProjectSearch.h"
+
+#include "store/Query.h"
+#include "store/Sql.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace kestrova::store {
+
+using namespace Qt::StringLiterals;
+
+QString searchExpression(const QString& typed)
+{
+    const QStringList words = typed.simplified().split(u' ', Qt::SkipEmptyParts);
+    const bool lastIsTyped = !typed.isEmpty() && !typed.back().isSpace();
+    QStringList phrases;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        QString word = words[i];
+        // The index's tokenizer keeps letters and digits only; a word without them finds nothing.
+        if (std::none_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
+            continue;
+        // As the index holds the texts (see sql::searchText).
+        word.replace(u'ё', u'е').replace(u'Ё', u'Е');
+        QString phrase = u'"' + word.replace(u'"', u"\"\""_s) + u'"';
+        if (i == words.size() - 1 && lastIsTyped)
+            phrase += u'*';
+        phrases << phrase;
+    }
+    return phrases.join(u' ');
+}
+
+std::vector<qint64> findProjects(const QSqlDatabase& db, const QString& expression)
+{
+    QSqlQuery query = prepare(db, sql::kSelectMatchingProjectIds);
+    query.bindValue(u":words"_s, expression);
+    exec(query);
+    std::vector<qint64> ids;
+    while (query.next())
+        ids.push_back(query.value(0).toLongLong());
+    return ids;
+}
+
+} // namespace kestrova::store
