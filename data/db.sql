@@ -14,6 +14,7 @@ CREATE TABLE category (
 -- One row per project of the exchange. DateCreate is local time as 'yyyy-MM-dd HH:mm:ss',
 -- so text order is time order. guid keeps the 255-character width of the original store.
 -- DescriptionEdited is 1 once the user has changed the description: runs then keep it.
+-- Unread is 1 from the moment a run stores the project until the user has seen it.
 CREATE TABLE projects (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   title TEXT,
@@ -23,10 +24,12 @@ CREATE TABLE projects (
   DateCreate TEXT,
   Budget INTEGER,
   Cy TEXT,
-  DescriptionEdited INTEGER NOT NULL DEFAULT 0
+  DescriptionEdited INTEGER NOT NULL DEFAULT 0,
+  Unread INTEGER NOT NULL DEFAULT 1
 );
 CREATE INDEX projects_guid ON projects (guid);
 CREATE INDEX projects_date ON projects (DateCreate);
+CREATE INDEX projects_unread ON projects (DateCreate) WHERE Unread <> 0;
 
 -- Links of a project to a section or a subsection.
 CREATE TABLE project_cat (

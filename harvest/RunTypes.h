@@ -55,6 +55,8 @@ struct RunSummary
     bool stopped = false;          ///< a stop request ended it early
     QString error;                 ///< the error that ended it early, if any
     FailureKind errorKind = FailureKind::None;
+    /// The keys of the projects the run stored new, in the order it stored them.
+    QList<qint64> newProjectIds;
 };
 
 } // namespace kestrova::harvest

@@ -48,8 +48,12 @@ QStringList projectsColumns(const QSqlDatabase& db)
 /// statement keeps its meaning.
 void addMissingColumns(const QSqlDatabase& db)
 {
-    if (!projectsColumns(db).contains(sql::kDescriptionEditedColumn, Qt::CaseInsensitive))
+    const QStringList columns = projectsColumns(db);
+    if (!columns.contains(sql::kDescriptionEditedColumn, Qt::CaseInsensitive))
         execAll(db, {&sql::kAddDescriptionEdited, &sql::kProjectTextsNotNull});
+    // What the file held before counts as seen; only what runs store from now on is new.
+    if (!columns.contains(sql::kUnreadColumn, Qt::CaseInsensitive))
+        execAll(db, {&sql::kAddUnread, &sql::kMarkStoredProjectsRead});
 }
 
 /// Rebuilds projects with the guid check when its definition lacks it; the rows keep their
@@ -81,6 +85,7 @@ QString upgradeSchema(const QSqlDatabase& db)
 {
     addMissingColumns(db);
     ensureGuidWidth(db);
+    exec(db, sql::kCreateProjectsUnreadIndex); // also after a rebuild, which drops the indexes
 
     QString version;
     if (tableNames(db).contains(QStringLiteral("info"), Qt::CaseInsensitive)) {

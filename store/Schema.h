@@ -10,7 +10,8 @@ namespace kestrova::store {
 inline const QString kSchemaVersion = QStringLiteral("1.3");
 
 /// Brings an open database up to date and returns the schema version found: adds the
-/// columns that files of earlier versions lack (with their defaults), keeps the 255-character
+/// columns that files of earlier versions lack (with their defaults; projects stored before the
+/// unread mark existed count as read), keeps the 255-character
 /// width of projects.guid (on every start), reads the version record, and turns
 /// a database without table info (version "1.1") into version "1.3". Any other version, and
 /// an info table without a "DB_Version" row (empty result), is left as it is.
