@@ -5,9 +5,11 @@
 #include "app/Program.h"
 #include "app/TerminationSignals.h"
 #include "ui/main/MainWindow.h"
+#include "ui/settings/Autostart.h"
 #include "ui/widgets/Skin.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 
 using namespace kestrova;
@@ -20,6 +22,18 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("kestrova"));
     // Closing a dialog while the main window sits in the tray must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // The session's autostart entry starts the program with --hidden; it may be typed too.
+    QCommandLineParser arguments;
+    arguments.setApplicationDescription(QStringLiteral("Kestrova: проекты биржи фриланса по вашим разделам"));
+    arguments.addHelpOption();
+    arguments.addVersionOption();
+    const QCommandLineOption hidden(ui::Autostart::kHiddenOption.mid(2),
+                                    QStringLiteral("Запуститься в трее, не показывая окна (где нет трея, "
+                                                   "окно показывается)."));
+    arguments.addOption(hidden);
+    arguments.process(app);
+
     ui::applyDarkSkin(app);
 
     app::InstanceGuard guard;
@@ -27,8 +41,9 @@ int main(int argc, char** argv)
     ui::StartupOptions options;
     options.programDir = QCoreApplication::applicationDirPath();
     options.currentDir = QDir::currentPath();
-    options.instanceGuard = [&guard] {
-        return guard.acquire();
+    options.startHidden = arguments.isSet(hidden);
+    options.instanceGuard = [&guard, startHidden = options.startHidden] {
+        return guard.acquire(!startHidden);
     };
 
     // The windows in their order; creating the main window runs the start-up sequence.
@@ -46,7 +61,7 @@ int main(int argc, char** argv)
     // The message loop, unless start-up asked to end: then it ends at its first turn.
     int code = 0;
     if (!mainWindow.endRequested()) {
-        mainWindow.show();
+        mainWindow.showAtStart();
         code = QApplication::exec();
     }
 

@@ -154,6 +154,16 @@ class TestMainWindow : public QObject
         store::exec(link);
     }
 
+    /// A subscription whose feed no server answers: "Обновить" has something to read.
+    void subscribeUnreachable()
+    {
+        QSqlQuery subscribe = store::prepare(db(), store::sql::kInsertSubscription);
+        subscribe.bindValue(u":cat"_s, 2);
+        subscribe.bindValue(u":subcat"_s, 0);
+        subscribe.bindValue(u":name"_s, u"Дизайн • Весь раздел"_s);
+        store::exec(subscribe);
+    }
+
     QString storedDescription(const QString& guid)
     {
         QSqlQuery query = store::prepare(db(), u"SELECT description FROM projects WHERE guid = :guid"_s);
@@ -743,6 +753,7 @@ private slots:
 
     void runEndEnablesButtonAndTimer()
     {
+        subscribeUnreachable();
         ui::MainWindow* window = start();
         QVERIFY(!window->autoUpdateToggleDown());
         QVERIFY(!window->autoUpdateTimerEnabled());
@@ -777,6 +788,7 @@ private slots:
         addProject(u"C"_s, m_now.addSecs(-180));
         addProject(u"X"_s, m_now.addDays(-5));
         addProject(u"Y"_s, m_now.addDays(-6));
+        subscribeUnreachable();
         ui::MainWindow* window = startShown();
         QVERIFY(window);
         clickRow(window->recentGrid(), 1);
@@ -893,7 +905,9 @@ private slots:
         QTest::addColumn<bool>("opensWindow");
 
         QTest::newRow("none") << 0 << QStringList() << QString() << QString() << QString() << false;
-        QTest::newRow("one") << 1 << QStringList() << QString() << u"Загружено 1 новых проектов."_s
+        QTest::newRow("one") << 1 << QStringList() << QString() << u"Загружено 1 новый проект."_s << QString()
+                             << true;
+        QTest::newRow("few") << 3 << QStringList() << QString() << u"Загружено 3 новых проекта."_s
                              << QString() << true;
         QTest::newRow("many") << 25 << QStringList() << QString() << u"Загружено 25 новых проектов."_s
                               << QString() << true;
@@ -906,10 +920,10 @@ private slots:
             << 2
             << QStringList{u"Дизайн • Логотипы:Ответ сервера: HTTP 404"_s,
                            u"Тексты:Сервер не отвечает 30 с"_s}
-            << QString() << u"Загружено 2 новых проектов.\n"_s + failed << failed << true;
+            << QString() << u"Загружено 2 новых проекта.\n"_s + failed << failed << true;
         QTest::newRow("ended by a database error")
             << 1 << QStringList() << u"database or disk is full"_s
-            << u"Загружено 1 новых проектов.\nОбновление прервано: database or disk is full"_s
+            << u"Загружено 1 новый проект.\nОбновление прервано: database or disk is full"_s
             << u"Обновление прервано: database or disk is full"_s << true;
     }
 
@@ -956,6 +970,7 @@ private slots:
 
     void manualUpdateBalloonDoesNothingWhenClicked()
     {
+        subscribeUnreachable();
         ui::MainWindow* window = start();
         QSignalSpy balloons(window->tray(), &ui::Tray::balloonShown);
         window->updateButton()->click();
