@@ -145,7 +145,7 @@ MainWindow::MainWindow(StartupOptions options, QWidget* parent)
 
     m_tray = new Tray(this);
     m_tray->show();
-    m_notifier = new Notifier(m_tray, QDBusConnection::sessionBus(), this);
+    m_notifier = new Notifier(m_tray, std::nullopt, this);
     m_projectActions = new ProjectActions(this, m_connection, m_recentGrid, m_archiveGrid);
 
     m_autoUpdateTimer->setObjectName(u"autoUpdateTimer"_s);
@@ -473,6 +473,7 @@ void MainWindow::changeEvent(QEvent* event)
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    restartReadTimer(); // back from the tray
     if (!m_everShown) {
         m_everShown = true;
         applyPanelWidth();

@@ -47,22 +47,30 @@ QString shownBudget(const QString& budget)
 
 } // namespace
 
-Notifier::Notifier(Tray* tray, const QDBusConnection& bus, QObject* parent)
+Notifier::Notifier(Tray* tray, std::optional<QDBusConnection> bus, QObject* parent)
     : QObject(parent)
     , m_tray(tray)
-    , m_bus(bus)
+    , m_bus(std::move(bus))
 {
-    if (m_bus.isConnected()) {
-        // QDBusConnection takes its slots by signature only.
-        m_bus.connect(kService, kPath, kInterface, u"ActionInvoked"_s, this,
-                      SLOT(onActionInvoked(uint, QString)));
-        m_bus.connect(kService, kPath, kInterface, u"NotificationClosed"_s, this,
-                      SLOT(onNotificationClosed(uint, uint)));
-    }
     connect(m_tray, &Tray::balloonClicked, this, [this](Tray::Balloon kind) {
         if (kind == Tray::Balloon::NewProjects)
             emit openRequested(m_balloonProject);
     });
+}
+
+QDBusConnection& Notifier::bus()
+{
+    if (!m_bus)
+        m_bus = QDBusConnection::sessionBus();
+    if (!m_listening && m_bus->isConnected()) {
+        m_listening = true;
+        // QDBusConnection takes its slots by signature only.
+        m_bus->connect(kService, kPath, kInterface, u"ActionInvoked"_s, this,
+                       SLOT(onActionInvoked(uint, QString)));
+        m_bus->connect(kService, kPath, kInterface, u"NotificationClosed"_s, this,
+                       SLOT(onNotificationClosed(uint, uint)));
+    }
+    return *m_bus;
 }
 
 QString Notifier::summaryText(int count)
@@ -96,7 +104,7 @@ void Notifier::announceNewProjects(int count, qint64 project, const QList<store:
                                    const QString& problems)
 {
     const Announcement news{count, project, named, problems};
-    if (!m_bus.isConnected())
+    if (!bus().isConnected())
         showBalloon(news);
     else if (!m_capabilities)
         askCapabilities(news);
@@ -108,7 +116,7 @@ void Notifier::askCapabilities(const Announcement& news)
 {
     const QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, u"GetCapabilities"_s);
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, news](QDBusPendingCallWatcher* done) {
         done->deleteLater();
         const QDBusPendingReply<QStringList> reply = *done;
@@ -132,7 +140,7 @@ void Notifier::sendNotification(const Announcement& news)
     call << kAppName << m_shownId << kAppIcon << summaryText(news.count) << body
          << QStringList{kDefaultAction, kOpen, kOpenAction, kOpen}
          << QVariantMap{{u"desktop-entry"_s, kDesktopEntry}} << qint32(-1);
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, news](QDBusPendingCallWatcher* done) {
         done->deleteLater();
         const QDBusPendingReply<uint> reply = *done;

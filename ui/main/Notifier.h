@@ -36,8 +36,10 @@ public:
     /// How many new projects the notification names; the rest are counted.
     static constexpr int kNamedProjects = 5;
 
-    /// `bus`: the session bus (a test gives its own, or one that is not connected).
-    Notifier(Tray* tray, const QDBusConnection& bus, QObject* parent = nullptr);
+    /// `bus`: where the service is asked; none: the session bus, connected when the first news
+    /// comes (a start-up never waits for it).
+    explicit Notifier(Tray* tray, std::optional<QDBusConnection> bus = std::nullopt,
+                      QObject* parent = nullptr);
 
     /// `count` new projects, the first of them `project`, named by `named` (at most
     /// kNamedProjects); `problems` is what went wrong in the run besides (empty: nothing), said
@@ -69,12 +71,15 @@ private:
         QString problems;
     };
 
+    /// The bus, connected and listening to the service's signals from its first use.
+    QDBusConnection& bus();
     void askCapabilities(const Announcement& news);
     void sendNotification(const Announcement& news);
     void showBalloon(const Announcement& news);
 
     Tray* m_tray;
-    QDBusConnection m_bus;
+    std::optional<QDBusConnection> m_bus;
+    bool m_listening = false;
     /// What the service can do, once asked: body markup means titles must be escaped.
     std::optional<QStringList> m_capabilities;
     uint m_shownId = 0; ///< the notification of ours on screen, 0 when none
