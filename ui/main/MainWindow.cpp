@@ -841,7 +841,7 @@ void MainWindow::markViewedProjectRead()
     try {
         list->setUnread(grid->view()->currentRow(), false);
     } catch (const store::StoreError& error) {
-        // Seen again a moment later, it is marked then; no message for what the user didn't ask.
+        // It stays new until it is seen again; no message box for what the user didn't ask for.
         qCWarning(log) << "project not marked read:" << error.message();
     }
 }

@@ -45,8 +45,11 @@ ProjectGrid::ProjectGrid(ProjectListModel* model, QWidget* parent)
     header->setSectionResizeMode(ProjectListModel::DateColumn, QHeaderView::Interactive);
     header->setSectionResizeMode(ProjectListModel::TitleColumn, QHeaderView::Stretch);
     header->setSectionResizeMode(ProjectListModel::BudgetColumn, QHeaderView::Interactive);
-    // Where Tahoma is missing, the fallback font may need a little more room for a full date.
-    const QFontMetrics metrics(m_view->font());
+    // Where Tahoma is missing, the fallback font may need a little more room for a full date;
+    // and unread rows are drawn bold.
+    QFont bold = m_view->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
     header->resizeSection(ProjectListModel::DateColumn,
                           qMax(kDateWidth, metrics.horizontalAdvance(kWidestDate) + kCellPadding));
     header->resizeSection(ProjectListModel::TitleColumn, kTitleWidth);
