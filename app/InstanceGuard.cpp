@@ -46,7 +46,7 @@ QString InstanceGuard::serverName() const
     return QDir(m_runtimeDir).filePath(kName + u'-' + QString::number(::getuid()));
 }
 
-bool InstanceGuard::acquire()
+bool InstanceGuard::acquire(bool activateRunning)
 {
     QDir().mkpath(m_runtimeDir);
     m_lock = std::make_unique<QLockFile>(lockFilePath());
@@ -57,6 +57,8 @@ bool InstanceGuard::acquire()
         return true;
     }
     m_lock.reset();
+    if (!activateRunning)
+        return false;
 
     QLocalSocket socket;
     socket.connectToServer(serverName());

@@ -25,8 +25,9 @@ public:
 
     /// True for the first instance, which keeps the guard until it ends. Otherwise (another
     /// instance holds it, or the guard can't be had within 10 ms) false, after asking the
-    /// running instance to come to the front.
-    bool acquire();
+    /// running instance to come to the front unless `activateRunning` is false (a start hidden
+    /// in the tray leaves the running window as it is).
+    bool acquire(bool activateRunning = true);
 
     QString lockFilePath() const;
     QString serverName() const;

@@ -7,9 +7,11 @@
 #include "app/TerminationSignals.h"
 #include "ui/Translations.h"
 #include "ui/main/MainWindow.h"
+#include "ui/settings/Autostart.h"
 #include "ui/widgets/Skin.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 
 using namespace kestrova;
@@ -23,6 +25,18 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("kestrova"));
     // Closing a dialog while the main window sits in the tray must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // The session's autostart entry starts the program with --hidden; it may be typed too.
+    QCommandLineParser arguments;
+    arguments.setApplicationDescription(QStringLiteral("Kestrova: проекты биржи фриланса по вашим разделам"));
+    arguments.addHelpOption();
+    arguments.addVersionOption();
+    const QCommandLineOption hidden(ui::Autostart::kHiddenOption.mid(2),
+                                    QStringLiteral("Запуститься в трее, не показывая окна (где нет трея, "
+                                                   "окно показывается)."));
+    arguments.addOption(hidden);
+    arguments.process(app);
+
     ui::applyDarkSkin(app);
     ui::installRussianQtTexts(app);
 
@@ -31,8 +45,9 @@ int main(int argc, char** argv)
     ui::StartupOptions options;
     options.programDir = QCoreApplication::applicationDirPath();
     options.currentDir = QDir::currentPath();
-    options.instanceGuard = [&guard] {
-        return guard.acquire();
+    options.startHidden = arguments.isSet(hidden);
+    options.instanceGuard = [&guard, startHidden = options.startHidden] {
+        return guard.acquire(!startHidden);
     };
 
     // The windows in their order; creating the main window runs the start-up sequence.
@@ -50,7 +65,7 @@ int main(int argc, char** argv)
     // The message loop, unless start-up asked to end: then it ends at its first turn.
     int code = 0;
     if (!mainWindow.endRequested()) {
-        mainWindow.show();
+        mainWindow.showAtStart();
         code = QApplication::exec();
     }
 

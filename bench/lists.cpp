@@ -1,11 +1,11 @@
 // bench/lists: how the main window's lists cope with 100,000 stored projects.
 //
-// Fills a database made from data/db.sql with projects (half of them recent), then prints the
-// time and the memory to open both lists, to sort them, to move through them, to search them as
-// a user types, to refresh them after a run, what the start-up upgrade costs once for a file of
-// an older version, and the time of a whole start-up of the main window: with nothing to reclaim
-// (compaction skipped; the best of several starts) and with a sixth of the projects removed
-// (compaction runs).
+// Fills a database made from data/db.sql with projects (half of them recent, one in ten unread),
+// then prints the time and the memory to open both lists, to sort them, to move through them, to
+// search them as a user types, to refresh them after a run, what the start-up upgrade costs once
+// for a file of an older version, and the time of a whole start-up of the main window: with
+// nothing to reclaim (compaction skipped; the best of several starts) and with a sixth of the
+// projects removed (compaction runs).
 //
 //   build/bench/lists [--projects N] (or build/bench/lists N)
 
@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace kestrova;
 
@@ -132,7 +133,12 @@ void fill(const QString& path, int projects)
         link.bindValue(QStringLiteral(":category"), 1 + random.bounded(120));
         store::exec(link);
     }
+    // Every project is stored unread; the user has seen all but one in ten, in both lists alike.
+    store::exec(db, QStringLiteral("UPDATE projects SET Unread = 0 WHERE id % 20 NOT IN (0, 1)"));
     db.commit();
+    // As the program finds it after its start-up compaction: the write-ahead log empty, so that
+    // reading a page isn't a search through the fill's log.
+    store::exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 template <typename Body> double milliseconds(Body&& body)
@@ -204,11 +210,19 @@ int main(int argc, char** argv)
         ui::ProjectListModel recent(ui::ProjectListModel::Span::Recent);
         ui::ProjectListModel archive(ui::ProjectListModel::Span::Archive);
         const double before = residentMiB();
-        const double ms = milliseconds([&] {
-            recent.open(connection.database(), QDateTime::currentDateTime());
-            archive.open(connection.database(), QDateTime::currentDateTime());
-        });
-        print(QStringLiteral("open both lists (%1 + %2 rows)").arg(recent.rowCount()).arg(archive.rowCount()),
+        // The median of 25 openings: a single one tells more of what else the machine is doing.
+        std::vector<double> times;
+        for (int i = 0; i < 25; ++i)
+            times.push_back(milliseconds([&] {
+                recent.open(connection.database(), QDateTime::currentDateTime());
+                archive.open(connection.database(), QDateTime::currentDateTime());
+            }));
+        std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+        const double ms = times[times.size() / 2];
+        print(QStringLiteral("open both lists (%1 + %2 rows, %3 unread)")
+                  .arg(recent.rowCount())
+                  .arg(archive.rowCount())
+                  .arg(recent.unreadCount() + archive.unreadCount()),
               ms, residentMiB() - before);
         print(QStringLiteral("sort the archive by title"),
               milliseconds([&] { archive.sort(ui::ProjectListModel::TitleColumn, Qt::AscendingOrder); }));

@@ -17,6 +17,7 @@ CREATE TABLE category (
 -- TitleSortKey is what the lists sort titles by: the title with its letter case folded in
 -- every alphabet and 'ё' as 'е'. The program writes it with the title (and fills it at start
 -- where another tool left it empty).
+-- Unread is 1 from the moment a run stores the project until the user has seen it.
 CREATE TABLE projects (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   title TEXT,
@@ -27,10 +28,12 @@ CREATE TABLE projects (
   Budget INTEGER,
   Cy TEXT,
   DescriptionEdited INTEGER NOT NULL DEFAULT 0,
-  TitleSortKey TEXT
+  TitleSortKey TEXT,
+  Unread INTEGER NOT NULL DEFAULT 1
 );
 CREATE INDEX projects_guid ON projects (guid);
 CREATE INDEX projects_date ON projects (DateCreate);
+CREATE INDEX projects_unread ON projects (DateCreate) WHERE Unread <> 0;
 CREATE INDEX projects_title_key ON projects (TitleSortKey, DateCreate DESC, id DESC);
 -- Budgets in roubles, by the filter's rates, for the lists' budget order.
 CREATE INDEX projects_budget_value ON projects (ifnull(Budget, 0) = 0 DESC, ifnull(Budget, 0) * CASE ifnull(Cy, '') WHEN '$' THEN 30 WHEN 'FM' THEN 30 WHEN 'Euro' THEN 40 ELSE 1 END, DateCreate DESC, id DESC);

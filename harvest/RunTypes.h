@@ -63,6 +63,8 @@ struct RunSummary
     FailureKind errorKind = FailureKind::None;
     /// The feeds left alone as the exchange asked (not failures), in subscription order.
     QList<FeedReport> deferredFeeds;
+    /// The keys of the projects the run stored new, in the order it stored them.
+    QList<qint64> newProjectIds;
 };
 
 } // namespace kestrova::harvest

@@ -194,6 +194,7 @@ bool storeFeed(const ParsedFeed& feed, ProjectWriter& writer, SharedState& state
             switch (stored.stored) {
             case ProjectWriter::Stored::Inserted:
                 ++report.inserted;
+                summary.newProjectIds.append(stored.project);
                 break;
             case ProjectWriter::Stored::Updated:
                 ++report.updated;

@@ -56,6 +56,9 @@ void addMissingColumns(const QSqlDatabase& db)
         execAll(db, {&sql::kAddDescriptionEdited, &sql::kProjectTextsNotNull});
     if (!columns.contains(sql::kTitleSortKeyColumn, Qt::CaseInsensitive))
         exec(db, sql::kAddTitleSortKey);
+    // What the file held before counts as seen; only what runs store from now on is new.
+    if (!columns.contains(sql::kUnreadColumn, Qt::CaseInsensitive))
+        execAll(db, {&sql::kAddUnread, &sql::kMarkStoredProjectsRead});
 }
 
 /// Rebuilds projects with the guid check when its definition lacks it; the rows keep their
@@ -150,6 +153,7 @@ QString upgradeSchema(const QSqlDatabase& db)
     ensureGuidWidth(db);
     ensureListOrders(db);
     ensureSearchIndex(db);
+    exec(db, sql::kCreateProjectsUnreadIndex); // also after a rebuild, which drops the indexes
 
     QString version;
     if (tableNames(db).contains(QStringLiteral("info"), Qt::CaseInsensitive)) {

@@ -10,11 +10,11 @@ namespace kestrova::store {
 inline const QString kSchemaVersion = QStringLiteral("1.3");
 
 /// Brings an open database up to date and returns the schema version found: adds the
-/// columns that files of earlier versions lack (with their defaults), keeps the 255-character
-/// width of projects.guid (on every start), gives titles without a sort key their key, makes
-/// the full-text index of titles and descriptions when the file lacks it (filled from the
-/// projects; the first start of a large older file takes a few seconds for it), reads the
-/// version record, and turns
+/// columns that files of earlier versions lack (with their defaults; projects stored before the
+/// unread mark existed count as read), keeps the 255-character width of projects.guid (on every
+/// start), gives titles without a sort key their key, makes the full-text index of titles and
+/// descriptions when the file lacks it (filled from the projects; the first start of a large older
+/// file takes a few seconds for it), reads the version record, and turns
 /// a database without table info (version "1.1") into version "1.3". Any other version, and
 /// an info table without a "DB_Version" row (empty result), is left as it is.
 /// Throws StoreError; steps before the failing one stay done.

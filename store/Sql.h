@@ -46,11 +46,13 @@ inline const QString kProjectsDefinition =
 inline const QString kCreateProjectsWide = QStringLiteral(
     "CREATE TABLE projects_wide (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, "
     "description TEXT, guid TEXT CHECK (length(guid) <= 255), DateCreate TEXT, Budget INTEGER, "
-    "Cy TEXT, DescriptionEdited INTEGER NOT NULL DEFAULT 0, TitleSortKey TEXT)");
+    "Cy TEXT, DescriptionEdited INTEGER NOT NULL DEFAULT 0, TitleSortKey TEXT, "
+    "Unread INTEGER NOT NULL DEFAULT 1)");
 inline const QString kCopyIntoProjectsWide = QStringLiteral(
     "INSERT INTO projects_wide (id, title, link, description, guid, DateCreate, Budget, Cy, "
-    "DescriptionEdited, TitleSortKey) "
-    "SELECT id, title, link, description, guid, DateCreate, Budget, Cy, DescriptionEdited, TitleSortKey "
+    "DescriptionEdited, TitleSortKey, Unread) "
+    "SELECT id, title, link, description, guid, DateCreate, Budget, Cy, DescriptionEdited, TitleSortKey, "
+    "Unread "
     "FROM projects");
 inline const QString kDropProjects = QStringLiteral("DROP TABLE projects");
 inline const QString kRenameProjectsWide = QStringLiteral("ALTER TABLE projects_wide RENAME TO projects");
@@ -122,8 +124,8 @@ inline const QString kOrderByBudgetDesc = QStringLiteral(" ORDER BY ifnull(Budge
 
 /// One row of a list as the grid shows it. Budget is the amount, a blank and the currency.
 inline const QString kSelectProjectRow = QStringLiteral(
-    "SELECT id, DateCreate, Title, GUID, (ifnull(Budget, '') || ' ' || ifnull(Cy, '')) AS Budget "
-    "FROM projects WHERE id = :id");
+    "SELECT id, DateCreate, Title, GUID, (ifnull(Budget, '') || ' ' || ifnull(Cy, '')) AS Budget, "
+    "link, Unread FROM projects WHERE id = :id");
 
 /// The details of the project that became current in a list.
 inline const QString kSelectProjectDetails =
@@ -159,6 +161,7 @@ inline const QString kSelectStoredProject = QStringLiteral(
     "SELECT id, title, link, description, DateCreate, Budget, Cy, DescriptionEdited FROM projects "
     "WHERE guid = :guid");
 inline const QString kSelectProjectByGuid = QStringLiteral("SELECT id FROM projects WHERE guid = :guid");
+/// The new project is unread: the column's default.
 inline const QString kInsertProject =
     QStringLiteral("INSERT INTO projects (title, link, description, guid, DateCreate, Budget, Cy) "
                    "VALUES (:title, :link, :description, :guid, :DateCreate, :Budget, :Cy)");
@@ -196,6 +199,37 @@ inline const QString kInsertSubscription =
 inline const QString kSelectSubscriptionTable =
     QStringLiteral("SELECT id, cat, subcat, name FROM setCat ORDER BY id");
 inline const QString kDeleteSubscription = QStringLiteral("DELETE FROM setCat WHERE id = :id");
+/// Whether there is any subscription at all (an update run then has something to read).
+inline const QString kSelectAnySubscription = QStringLiteral("SELECT EXISTS (SELECT 1 FROM setCat)");
+
+// ---- Unread projects -----------------------------------------------------------------------
+
+/// A project is unread from the moment a run stores it new until the user has seen it. The
+/// column's default makes every INSERT unread, so the run's statement needs no change; the
+/// projects a file held before the column existed are marked read once, with it.
+inline const QString kUnreadColumn = QStringLiteral("Unread");
+inline const QString kAddUnread =
+    QStringLiteral("ALTER TABLE projects ADD COLUMN Unread INTEGER NOT NULL DEFAULT 1");
+inline const QString kMarkStoredProjectsRead = QStringLiteral("UPDATE projects SET Unread = 0");
+/// Few projects are unread at a time: an index of only those keeps their counts and "mark all
+/// read" quick on a list of 100,000.
+inline const QString kCreateProjectsUnreadIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS projects_unread ON projects (DateCreate) WHERE Unread <> 0");
+
+/// The unread projects of the recent list or the archive, split at :since as the lists are.
+inline const QString kCountUnreadRecent =
+    QStringLiteral("SELECT count(*) FROM projects WHERE Unread <> 0 AND DateCreate >= :since");
+inline const QString kCountUnreadArchived =
+    QStringLiteral("SELECT count(*) FROM projects WHERE Unread <> 0 AND DateCreate < :since");
+inline const QString kSetProjectUnread =
+    QStringLiteral("UPDATE projects SET Unread = :unread WHERE id = :id");
+/// Every project up to the key :lastId is marked read: those the lists show. What a run stores
+/// meanwhile has larger keys and stays unread until the lists show it.
+inline const QString kMarkProjectsRead =
+    QStringLiteral("UPDATE projects SET Unread = 0 WHERE Unread <> 0 AND id <= :lastId");
+/// What a notification says of a new project: its title and budget (amount, a blank, currency).
+inline const QString kSelectProjectHeadline = QStringLiteral(
+    "SELECT title, (ifnull(Budget, '') || ' ' || ifnull(Cy, '')) AS Budget FROM projects WHERE id = :id");
 
 // ---- Feed health ---------------------------------------------------------------------------
 

@@ -33,6 +33,12 @@ QList<Category> readSubsections(const QSqlDatabase& db, qint32 cat)
     return readCategories(query);
 }
 
+bool hasSubscriptions(const QSqlDatabase& db)
+{
+    QSqlQuery query = exec(db, sql::kSelectAnySubscription);
+    return query.next() && query.value(0).toBool();
+}
+
 QList<Subscription> readSubscriptions(const QSqlDatabase& db)
 {
     QSqlQuery query = exec(db, sql::kSelectSubscriptionTable);

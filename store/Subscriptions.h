@@ -29,6 +29,8 @@ QList<Category> readSections(const QSqlDatabase& db);
 /// The subsections of section `cat`, in the order of the category table. Throws StoreError.
 QList<Category> readSubsections(const QSqlDatabase& db, qint32 cat);
 
+/// Whether the user subscribes to anything at all. Throws StoreError.
+bool hasSubscriptions(const QSqlDatabase& db);
 /// Every subscription, in the table's own order. Throws StoreError.
 QList<Subscription> readSubscriptions(const QSqlDatabase& db);
 /// Subscribes to (cat, subcat) unless a subscription with these two numbers exists; the new

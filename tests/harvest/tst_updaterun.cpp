@@ -13,6 +13,7 @@
 #include "store/ProjectSearch.h"
 #include "store/Query.h"
 #include "store/Sql.h"
+#include "store/UnreadProjects.h"
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFeeds.h"
@@ -651,6 +652,50 @@ private slots:
         QCOMPARE(summary.unchanged, 0);
         expected[column] = stored;
         QCOMPARE(projects(), QList<QStringList>{expected});
+    }
+
+    void newProjectsAreUnreadAndListedInOrder()
+    {
+        addSubscription(1, 1);
+        addSubscription(1, 2);
+        serveFeed(1, 1, rss({Item{"seen"}, Item{"left"}}));
+        serveFeed(1, 2, rss(QList<Item>{}));
+        QCOMPARE(run().newProjects, 2);
+        const auto unreadOf = [this] {
+            store::Connection connection;
+            connection.openFile(m_database);
+            QSqlQuery query =
+                store::exec(connection.database(), u"SELECT guid, Unread, id FROM projects ORDER BY id"_s);
+            QMap<QString, QPair<int, qint64>> rows;
+            while (query.next())
+                rows.insert(query.value(0).toString(), {query.value(1).toInt(), query.value(2).toLongLong()});
+            return rows;
+        };
+        QCOMPARE(unreadOf().value(u"seen"_s).first, 1);
+        {
+            store::Connection connection;
+            connection.openFile(m_database);
+            store::setProjectUnread(connection.database(), unreadOf().value(u"seen"_s).second, false);
+        }
+
+        // Known projects keep their state, changed or not; the new ones are unread, listed in the
+        // order stored, feed after feed.
+        Item changed{"seen"};
+        changed.title = "Другой заголовок";
+        Item alsoChanged{"left"};
+        alsoChanged.description = "Другое описание";
+        serveFeed(1, 1, rss({Item{"n1"}, changed, alsoChanged, Item{"n2"}}));
+        serveFeed(1, 2, rss({Item{"n3"}}));
+        const harvest::RunSummary summary = run();
+        QCOMPARE(summary.newProjects, 3);
+        QCOMPARE(summary.updated, 2);
+        const auto rows = unreadOf();
+        QCOMPARE(summary.newProjectIds,
+                 (QList<qint64>{rows[u"n1"_s].second, rows[u"n2"_s].second, rows[u"n3"_s].second}));
+        QCOMPARE(rows[u"seen"_s].first, 0);
+        QCOMPARE(rows[u"left"_s].first, 1);
+        for (const QString& guid : {u"n1"_s, u"n2"_s, u"n3"_s})
+            QCOMPARE(rows[guid].first, 1);
     }
 
     void storedFields()

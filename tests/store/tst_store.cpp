@@ -7,7 +7,9 @@
 #include "store/Script.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
+#include "store/Subscriptions.h"
 #include "store/TitleSortKey.h"
+#include "store/UnreadProjects.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDateTime>
@@ -357,6 +359,113 @@ private slots:
         after.finish();
         insertProject(db(), u"new"_s, QDateTime::currentDateTime());
         QVERIFY_THROWS_EXCEPTION(store::StoreError, insertProject(db(), QString(256, u'g'), QDateTime()));
+    }
+
+    void upgradeCountsStoredProjectsReadAndKeepsTheMark_data()
+    {
+        QTest::addColumn<QString>("definition"); // of projects in an older file
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<int>("unread"); // the stored row's mark after the upgrade
+
+        const QString columns =
+            u"id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, description TEXT, "
+            "DateCreate TEXT, Budget INTEGER, Cy TEXT, DescriptionEdited INTEGER NOT NULL DEFAULT 0"_s;
+        const QString row = u"INSERT INTO projects (title, link, description, guid, DateCreate, Budget, Cy) "
+                            "VALUES ('T', '', 'D', 'g', '2013-12-11 19:40:00', 0, '')"_s;
+        QTest::newRow("without the mark")
+            << columns + u", guid TEXT CHECK (length(guid) <= 255)"_s << row << 0;
+        QTest::newRow("without the mark or the width") << columns + u", guid TEXT"_s << row << 0;
+        // A file that has the mark keeps it through the rebuild for the width.
+        QTest::newRow("with the mark, without the width")
+            << columns + u", guid TEXT, Unread INTEGER NOT NULL DEFAULT 1"_s << row << 1;
+    }
+
+    void upgradeCountsStoredProjectsReadAndKeepsTheMark()
+    {
+        QFETCH(QString, definition);
+        QFETCH(QString, row);
+        QFETCH(int, unread);
+        store::exec(db(), u"DROP TABLE projects"_s);
+        store::exec(db(), u"CREATE TABLE projects ("_s + definition + u')');
+        store::exec(db(), row);
+
+        for (int start = 0; start < 2; ++start) {
+            store::upgradeSchema(db());
+            QCOMPARE(count(db(), u"SELECT Unread FROM projects WHERE guid = 'g'"_s), unread);
+            QCOMPARE(count(db(), u"SELECT count(*) FROM sqlite_master WHERE name = 'projects_unread'"_s), 1);
+        }
+
+        // From now on a project stored new is unread; refreshing a known one leaves its mark.
+        const qint64 fresh = insertProject(db(), u"new"_s, QDateTime::currentDateTime());
+        QCOMPARE(count(db(), u"SELECT Unread FROM projects WHERE id = "_s + QString::number(fresh)), 1);
+        store::exec(db(), u"UPDATE projects SET Unread = 0 WHERE guid = 'new'"_s);
+        for (const QString& guid : {u"g"_s, u"new"_s}) {
+            QSqlQuery update = store::prepare(db(), store::sql::kUpdateProject);
+            for (const auto& [name, value] : {std::pair{u":DateCreate"_s, QVariant(u"2013-12-12 10:00:00"_s)},
+                                              {u":title"_s, u"T2"_s},
+                                              {u":link"_s, u"L2"_s},
+                                              {u":description"_s, u"D2"_s},
+                                              {u":Budget"_s, 5},
+                                              {u":Cy"_s, u"$"_s},
+                                              {u":guid"_s, guid}})
+                update.bindValue(name, value);
+            store::exec(update);
+        }
+        QCOMPARE(count(db(), u"SELECT Unread FROM projects WHERE guid = 'g'"_s), unread);
+        QCOMPARE(count(db(), u"SELECT Unread FROM projects WHERE guid = 'new'"_s), 0);
+    }
+
+    void unreadMarks()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const qint64 a = insertProject(db(), u"a"_s, now, 1500, u"руб."_s);
+        const qint64 b = insertProject(db(), u"b"_s, now.addDays(-5));
+        const qint64 c = insertProject(db(), u"c"_s, now);
+        const auto unread = [this](const QString& since, const QString& sql) {
+            QSqlQuery query = store::prepare(db(), sql);
+            query.bindValue(u":since"_s, since);
+            store::exec(query);
+            return query.next() ? query.value(0).toInt() : -1;
+        };
+        const QString since = now.addDays(-2).toString(kDateFormat);
+        QCOMPARE(unread(since, store::sql::kCountUnreadRecent), 2);
+        QCOMPARE(unread(since, store::sql::kCountUnreadArchived), 1);
+
+        store::setProjectUnread(db(), a, false);
+        QCOMPARE(unread(since, store::sql::kCountUnreadRecent), 1);
+        store::setProjectUnread(db(), a, true);
+        QCOMPARE(unread(since, store::sql::kCountUnreadRecent), 2);
+
+        // "Mark all read" reaches the projects the lists show, not one a run stored since.
+        store::markProjectsRead(db(), b);
+        QSqlQuery left = store::exec(db(), u"SELECT group_concat(guid) FROM projects WHERE Unread <> 0"_s);
+        QVERIFY(left.next());
+        QCOMPARE(left.value(0).toString(), u"c"_s);
+        left.finish();
+
+        // The counts read the index of the unread projects, not the whole table.
+        for (const QString& sql : {store::sql::kCountUnreadRecent, store::sql::kCountUnreadArchived}) {
+            QSqlQuery plan = store::prepare(db(), u"EXPLAIN QUERY PLAN "_s + sql);
+            plan.bindValue(u":since"_s, since);
+            store::exec(plan);
+            QStringList steps = column(plan, u"detail"_s);
+            QVERIFY2(steps.join(u' ').contains(u"projects_unread"_s), qPrintable(steps.join(u'\n')));
+        }
+
+        // Headlines in the order asked, a missing key left out.
+        const QList<store::ProjectHeadline> headlines = store::readProjectHeadlines(db(), {c, 999, a});
+        QCOMPARE(headlines.size(), 2);
+        QCOMPARE(headlines[0].id, c);
+        QCOMPARE(headlines[0].title, u"Проект c"_s);
+        QCOMPARE(headlines[0].budget, u"0 "_s);
+        QCOMPARE(headlines[1].budget, u"1500 руб."_s);
+    }
+
+    void subscriptionsExist()
+    {
+        QVERIFY(!store::hasSubscriptions(db()));
+        store::addSubscription(db(), 1, 0, u"Разработка сайтов • Весь раздел"_s);
+        QVERIFY(store::hasSubscriptions(db()));
     }
 
     void userDescriptionIsWrittenWithItsFlag()

@@ -21,6 +21,9 @@ const QString kGroupFilter = u"Фильтр"_s;
 const QString kGroupTools = u"Инструменты"_s;
 const QString kUpdateCaption = u"Обновить"_s;
 const QString kAutoUpdateCaption = u"Автообновление"_s;
+// Two lines, so the button stays as narrow as its neighbours; the hint on one.
+const QString kMarkAllReadCaption = u"Отметить все\nкак прочитанные"_s;
+const QString kMarkAllReadHint = u"Отметить все как прочитанные"_s;
 const QString kSettingsCaption = u"Настройки"_s;
 // Its caption and hint end with a line break.
 const QString kAboutCaption = u"О программе\n"_s;
@@ -41,6 +44,9 @@ MainRibbon::MainRibbon(harvest::SharedState& state, QWidget* parent)
     m_autoUpdate = update->addLargeButton(u"autoUpdateButton"_s, kAutoUpdateCaption,
                                           commandIcon(CommandIcon::AutoUpdate));
     m_autoUpdate->setCheckable(true);
+    m_markAllRead = update->addLargeButton(u"markAllReadButton"_s, kMarkAllReadCaption,
+                                           commandIcon(CommandIcon::MarkAllRead));
+    m_markAllRead->setToolTip(kMarkAllReadHint);
 
     m_filterGroup = addGroup(kGroupFilter);
     m_filterBar = new FilterBar(state);

@@ -13,7 +13,8 @@ namespace kestrova::ui {
 class FilterBar;
 class RibbonGroup;
 
-/// The main window's ribbon, left to right: "Обновление" (update now, the auto-update toggle),
+/// The main window's ribbon, left to right: "Обновление" (update now, the auto-update toggle,
+/// mark all projects read),
 /// "Фильтр" (the filter bar), "Инструменты" (settings, About, exit), and at the right end the
 /// new-version notice, hidden until a newer release is known. Every button's hint is its
 /// caption. It only builds and lays out; the window decides what the buttons do.
@@ -27,6 +28,7 @@ public:
 
     QToolButton* updateButton() const { return m_update; }
     QToolButton* autoUpdateButton() const { return m_autoUpdate; }
+    QToolButton* markAllReadButton() const { return m_markAllRead; }
     QToolButton* settingsButton() const { return m_settings; }
     QToolButton* aboutButton() const { return m_about; }
     QToolButton* exitButton() const { return m_exit; }
@@ -41,6 +43,7 @@ private:
 
     QToolButton* m_update = nullptr;
     QToolButton* m_autoUpdate = nullptr;
+    QToolButton* m_markAllRead = nullptr;
     QToolButton* m_settings = nullptr;
     QToolButton* m_about = nullptr;
     QToolButton* m_exit = nullptr;

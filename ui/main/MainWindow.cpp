@@ -9,10 +9,15 @@
 #include "store/Schema.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
+#include "store/Subscriptions.h"
+#include "store/UnreadProjects.h"
 #include "ui/ErrorReport.h"
+#include "ui/Logging.h"
 #include "ui/main/CategoryListModel.h"
 #include "ui/main/FilterBar.h"
 #include "ui/main/MainRibbon.h"
+#include "ui/main/Notifier.h"
+#include "ui/main/ProjectActions.h"
 #include "ui/main/ProjectDetailsPanel.h"
 #include "ui/main/ProjectGrid.h"
 #include "ui/main/ProjectListModel.h"
@@ -20,6 +25,7 @@
 #include "ui/widgets/Icons.h"
 #include "ui/widgets/Skin.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -28,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QShortcut>
@@ -55,8 +62,6 @@ const QString MainWindow::kStatusRunning = u"Автообновление: ид�
 const QString MainWindow::kStatusCountdownPrefix = u"Автообновление: "_s;
 const QString MainWindow::kStatusProgress = u"Обновление: %1 из %2"_s;
 const QString MainWindow::kBalloonUpdating = u"Обновление проектов..."_s;
-const QString MainWindow::kBalloonLoadedPrefix = u"Загружено "_s;
-const QString MainWindow::kBalloonLoadedSuffix = u" новых проектов."_s;
 const QString MainWindow::kSearchPlaceholder = u"Поиск"_s;
 
 namespace {
@@ -65,6 +70,11 @@ const QString kDatabaseFileName = u"db.mdb"_s;
 const QString kIniFileName = u"Kestrova.ini"_s;
 const QString kRecentPage = u"Недавние"_s;
 const QString kArchivePage = u"Архив"_s;
+/// A page's caption while some of its projects are unread: "Недавние (5)".
+const QString kPageWithUnread = u"%1 (%2)"_s;
+/// A shortcut in a button's hint: "Обновить (F5)".
+const QString kHintWithShortcut = u"%1 (%2)"_s;
+const QString kCloseButton = u"Закрыть"_s;
 /// What the end of a run reports when something could not be done.
 const QString kFeedsFailed = u"Не получено лент: %1 из %2 — %3: %4"_s;
 const QString kFeedFailed = u"%1: %2"_s;
@@ -103,6 +113,7 @@ MainWindow::MainWindow(StartupOptions options, QWidget* parent)
     , m_archiveList(new ProjectListModel(ProjectListModel::Span::Archive, this))
     , m_categories(new CategoryListModel(this))
     , m_autoUpdateTimer(new QTimer(this))
+    , m_readTimer(new QTimer(this))
     , m_updateThread(std::make_unique<harvest::UpdateThread>(&m_state))
 {
     if (!m_options.trayAvailable)
@@ -134,10 +145,16 @@ MainWindow::MainWindow(StartupOptions options, QWidget* parent)
 
     m_tray = new Tray(this);
     m_tray->show();
+    m_notifier = new Notifier(m_tray, std::nullopt, this);
+    m_projectActions = new ProjectActions(this, m_connection, m_recentGrid, m_archiveGrid);
 
     m_autoUpdateTimer->setObjectName(u"autoUpdateTimer"_s);
     m_autoUpdateTimer->setInterval(kTickMilliseconds);
+    m_readTimer->setObjectName(u"readTimer"_s);
+    m_readTimer->setSingleShot(true);
+    m_readTimer->setInterval(kReadAfterMs);
     connectCommands();
+    addShortcuts();
 
     startUp();
 }
@@ -232,6 +249,8 @@ void MainWindow::connectCommands()
     connect(m_ribbon->aboutButton(), &QToolButton::clicked, this, handle(&MainWindow::showAbout));
     connect(m_ribbon->exitButton(), &QToolButton::clicked, this, handle(&MainWindow::exitProgram));
     connect(m_ribbon->newVersionButton(), &QToolButton::clicked, this, handle(&MainWindow::showNewVersion));
+    connect(m_ribbon->markAllReadButton(), &QToolButton::clicked, m_projectActions,
+            &ProjectActions::markAllRead);
 
     connect(m_tray, &Tray::openRequested, this, handle(&MainWindow::bringToFront));
     connect(m_tray, &Tray::settingsRequested, this, handle(&MainWindow::showSettings));
@@ -256,6 +275,34 @@ void MainWindow::connectCommands()
     connect(m_updateThread.get(), &harvest::UpdateThread::runFinished, this, &MainWindow::onRunFinished);
     connect(m_updateThread.get(), &harvest::UpdateThread::versionNoticeStored, this,
             &MainWindow::updateNewVersionNotice);
+
+    connect(m_notifier, &Notifier::openRequested, this,
+            [this](qint64 project) { guarded(this, [this, project] { openProject(project); }); });
+    connect(m_readTimer, &QTimer::timeout, this, &MainWindow::markViewedProjectRead);
+    for (ProjectListModel* list : {m_recentList, m_archiveList})
+        connect(list, &ProjectListModel::unreadCountChanged, this, &MainWindow::showUnreadCounts);
+    for (ProjectGrid* grid : {m_recentGrid, m_archiveGrid})
+        connect(grid, &ProjectGrid::chooseSectionsRequested, this,
+                handle(&MainWindow::showSubscriptionSettings));
+}
+
+void MainWindow::addShortcuts()
+{
+    // As window actions, so they work wherever the focus is, and through the buttons, so they do
+    // nothing while a button is disabled (no second run).
+    const auto addShortcut = [this](QToolButton* button, const QKeySequence& keys, const QString& hint) {
+        auto* action = new QAction(this);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+        addAction(action);
+        button->setToolTip(kHintWithShortcut.arg(hint, keys.toString(QKeySequence::NativeText)));
+    };
+    addShortcut(updateButton(), QKeySequence(Qt::Key_F5), updateButton()->toolTip());
+    addShortcut(m_ribbon->exitButton(), QKeySequence(Qt::CTRL | Qt::Key_Q),
+                m_ribbon->exitButton()->toolTip());
 }
 
 QToolButton* MainWindow::updateButton() const
@@ -327,6 +374,7 @@ void MainWindow::openDatabase()
         openList(m_recentList, m_recentGrid);
         m_categories->close(); // follows the current recent project from here on
         openList(m_archiveList, m_archiveGrid);
+        showSubscriptionState();
     });
 
     m_pages->setCurrentIndex(kRecentPageIndex);
@@ -416,6 +464,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    // Back in the window: the project in view counts as seen from now.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        restartReadTimer();
     if (event->type() == QEvent::WindowStateChange && windowState().testFlag(Qt::WindowMinimized) &&
         canHide()) {
         // Minimising hides the window (and its taskbar entry); the tray brings it back. The
@@ -428,6 +479,7 @@ void MainWindow::changeEvent(QEvent* event)
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    restartReadTimer(); // back from the tray
     if (!m_everShown) {
         m_everShown = true;
         applyPanelWidth();
@@ -479,6 +531,43 @@ void MainWindow::showModal(QDialog* dialog)
 void MainWindow::showSettings()
 {
     showModal(m_settingsDialog);
+    showSubscriptionState();
+}
+
+void MainWindow::showSubscriptionSettings()
+{
+    showSettingsPage(SettingsDialog::Page::Subscriptions);
+}
+
+void MainWindow::showSettingsPage(SettingsDialog::Page page)
+{
+    if (auto* settings = qobject_cast<SettingsDialog*>(m_settingsDialog.data()))
+        settings->showPage(page);
+    showSettings();
+}
+
+void MainWindow::showSubscriptionState()
+{
+    const bool none = m_connection.isOpen() && !store::hasSubscriptions(m_connection.database());
+    m_recentGrid->setNoSubscriptions(none);
+    m_archiveGrid->setNoSubscriptions(none);
+}
+
+bool MainWindow::checkSubscriptions()
+{
+    // Without a connection the run itself says what is wrong.
+    if (!m_connection.isOpen() || store::hasSubscriptions(m_connection.database()))
+        return true;
+    showSubscriptionState();
+    QMessageBox box(QMessageBox::Information, kCaption, ProjectGrid::kNoSubscriptions, QMessageBox::NoButton,
+                    this);
+    QPushButton* choose = box.addButton(ProjectGrid::kChooseSections, QMessageBox::AcceptRole);
+    box.setEscapeButton(box.addButton(kCloseButton, QMessageBox::RejectRole));
+    box.setDefaultButton(choose);
+    box.exec();
+    if (box.clickedButton() == choose)
+        showSubscriptionSettings();
+    return false;
 }
 
 void MainWindow::showAbout()
@@ -497,6 +586,14 @@ void MainWindow::exitProgram()
     close();
 }
 
+void MainWindow::showAtStart()
+{
+    // In the tray from the start, when there is a tray to come back from.
+    if (m_options.startHidden && canHide())
+        return;
+    show();
+}
+
 void MainWindow::bringToFront()
 {
     show();
@@ -508,9 +605,27 @@ void MainWindow::bringToFront()
 
 void MainWindow::onBalloonClicked(Tray::Balloon kind)
 {
-    // The news of a run brings the window up; the notice that a run started does not.
-    if (kind == Tray::Balloon::NewProjects || kind == Tray::Balloon::Problems)
+    // The news of a run brings the window up (new projects: the notifier opens the first of
+    // them); the notice that a run started does not.
+    if (kind == Tray::Balloon::Problems)
         bringToFront();
+}
+
+void MainWindow::openProject(qint64 id)
+{
+    bringToFront();
+    refreshStaleLists();
+    for (const int page : {kRecentPageIndex, kArchivePageIndex}) {
+        ProjectListModel* list = page == kRecentPageIndex ? m_recentList : m_archiveList;
+        ProjectGrid* grid = page == kRecentPageIndex ? m_recentGrid : m_archiveGrid;
+        const int row = id < 0 ? -1 : list->rowOfId(id);
+        if (row < 0)
+            continue;
+        m_pages->setCurrentIndex(page);
+        grid->view()->setCurrentRow(row);
+        grid->view()->setFocus();
+        return;
+    }
 }
 
 // ---- Auto-update -----------------------------------------------------------------------------
@@ -531,6 +646,12 @@ void MainWindow::setAutoUpdateTimerEnabled(bool enabled)
         m_autoUpdateTimer->stop();
     else if (!m_autoUpdateTimer->isActive())
         m_autoUpdateTimer->start();
+    m_tray->setNextUpdate(nextUpdate());
+}
+
+QDateTime MainWindow::nextUpdate() const
+{
+    return autoUpdateTimerEnabled() ? m_state.lastUpdateTime().addSecs(qint64(period()) * 60) : QDateTime();
 }
 
 bool MainWindow::autoUpdateTimerEnabled() const
@@ -586,6 +707,8 @@ void MainWindow::showRunProgress(const harvest::FeedReport& feed)
 
 void MainWindow::updateNow()
 {
+    if (!checkSubscriptions())
+        return;
     setAutoUpdateTimerEnabled(false);
     m_tray->showBalloon(Tray::Balloon::Updating, kBalloonUpdating);
     startUpdateRun();
@@ -617,10 +740,18 @@ void MainWindow::onRunFinished(const harvest::RunSummary& summary)
         m_statusLabel->setText(kStatusRunning); // until the next tick, as at the run's start
     const QString problems = showRunProblems(summary);
     if (summary.newProjects > 0) {
-        QString text = kBalloonLoadedPrefix + QString::number(summary.newProjects) + kBalloonLoadedSuffix;
-        if (!problems.isEmpty())
-            text += u'\n' + problems;
-        m_tray->showBalloon(Tray::Balloon::NewProjects, text);
+        // The news goes out whatever the headlines; without them it says the count alone.
+        QList<store::ProjectHeadline> named;
+        if (m_connection.isOpen()) {
+            try {
+                named = store::readProjectHeadlines(m_connection.database(),
+                                                    summary.newProjectIds.mid(0, Notifier::kNamedProjects));
+            } catch (const store::StoreError& error) {
+                qCWarning(log) << "new projects' titles not read:" << error.message();
+            }
+        }
+        m_notifier->announceNewProjects(summary.newProjects, summary.newProjectIds.value(0, -1), named,
+                                        problems);
     } else if (!problems.isEmpty()) {
         m_tray->showBalloon(Tray::Balloon::Problems, problems);
     }
@@ -672,19 +803,25 @@ void MainWindow::onAutoUpdateTick()
         return;
     const QScopedValueRollback inTick(m_inTick, true);
     guarded(this, [this] {
-        if (m_listsStale) {
-            m_listsStale = false;
-            // A search goes on finding what the run brought.
-            const auto matches = searchMatches();
-            reopenList(m_recentList, m_recentGrid, matches);
-            reopenList(m_archiveList, m_archiveGrid, matches);
-        }
+        refreshStaleLists();
         const QDateTime due = m_state.lastUpdateTime().addSecs(qint64(period()) * 60);
         const qint64 remaining = m_options.clock().msecsTo(due);
         setStatusText(kStatusCountdownPrefix + countdown(remaining));
+        m_tray->setNextUpdate(due);
         if (remaining < 1000)
             startUpdateRun();
     });
+}
+
+void MainWindow::refreshStaleLists()
+{
+    if (!m_listsStale)
+        return;
+    m_listsStale = false;
+    // A search goes on finding what the run brought.
+    const auto matches = searchMatches();
+    reopenList(m_recentList, m_recentGrid, matches);
+    reopenList(m_archiveList, m_archiveGrid, matches);
 }
 
 // ---- Lists and details -----------------------------------------------------------------------
@@ -774,6 +911,41 @@ void MainWindow::followCurrentProject()
         showProject(m_recentList, m_recentGrid);
     if (page == kArchivePageIndex && m_archiveList->isOpen())
         showProject(m_archiveList, m_archiveGrid);
+    restartReadTimer();
+}
+
+void MainWindow::restartReadTimer()
+{
+    m_readTimer->start();
+}
+
+void MainWindow::markViewedProjectRead()
+{
+    // Seen means on screen: never while the window is hidden in the tray, minimised or behind
+    // another one.
+    if (!isVisible() || isMinimized() || !isActiveWindow())
+        return;
+    const bool recent = m_pages->currentIndex() == kRecentPageIndex;
+    ProjectListModel* list = recent ? m_recentList : m_archiveList;
+    ProjectGrid* grid = recent ? m_recentGrid : m_archiveGrid;
+    if (!list->isOpen())
+        return;
+    try {
+        list->setUnread(grid->view()->currentRow(), false);
+    } catch (const store::StoreError& error) {
+        // It stays new until it is seen again; no message box for what the user didn't ask for.
+        qCWarning(log) << "project not marked read:" << error.message();
+    }
+}
+
+void MainWindow::showUnreadCounts()
+{
+    const auto caption = [](const QString& page, int unread) {
+        return unread > 0 ? kPageWithUnread.arg(page).arg(unread) : page;
+    };
+    m_pages->setTabText(kRecentPageIndex, caption(kRecentPage, m_recentList->unreadCount()));
+    m_pages->setTabText(kArchivePageIndex, caption(kArchivePage, m_archiveList->unreadCount()));
+    m_tray->setUnreadCount(m_recentList->unreadCount() + m_archiveList->unreadCount());
 }
 
 void MainWindow::showProject(ProjectListModel* list, ProjectGrid* grid)

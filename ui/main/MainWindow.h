@@ -6,6 +6,7 @@
 #include "ui/main/AutoUpdateControls.h"
 #include "ui/main/StartupOptions.h"
 #include "ui/main/Tray.h"
+#include "ui/settings/SettingsDialog.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -31,6 +32,8 @@ namespace kestrova::ui {
 class CategoryListModel;
 class FilterBar;
 class MainRibbon;
+class Notifier;
+class ProjectActions;
 class ProjectDetailsPanel;
 class ProjectGrid;
 class ProjectListModel;
@@ -58,9 +61,9 @@ public:
     /// The status while a run goes: the subscription in flight and their number.
     static const QString kStatusProgress;
     static const QString kBalloonUpdating;
-    static const QString kBalloonLoadedPrefix;
-    static const QString kBalloonLoadedSuffix;
     static const QString kSearchPlaceholder;
+    /// How long a project must stay current in the shown, active window to count as seen.
+    static constexpr int kReadAfterMs = 1000;
 
     explicit MainWindow(StartupOptions options, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -90,8 +93,13 @@ public:
     /// What the window's end writes: a description being edited, then the filter, the last
     /// version check and the window's place. Errors are shown. Also when the session ends.
     void saveSettings();
+    /// Shows the window at start, unless it is to start hidden in the tray and there is a tray.
+    void showAtStart();
     /// Shows the window and brings it to the front (the tray's "Открыть", a second start).
     void bringToFront();
+    /// Brings the window up at project `id` (a notification's "Открыть"): the lists are
+    /// refreshed first when a run has ended since, then the page that holds it shows it.
+    void openProject(qint64 id);
     /// Ends the program as "Выход" does.
     void exitProgram();
 
@@ -124,6 +132,8 @@ public:
     FilterBar* filterBar() const;
     QWidget* newVersionEntry() const;
     Tray* tray() const { return m_tray; }
+    Notifier* notifier() const { return m_notifier; }
+    ProjectActions* projectActions() const { return m_projectActions; }
     /// The status bar's report of what went wrong in the last run; hidden when nothing did.
     QLabel* runProblemsLabel() const { return m_runProblems; }
     /// The width of the details panel as the settings save it.
@@ -138,6 +148,8 @@ private slots:
     void updateNow();
     void toggleAutoUpdate();
     void showSettings();
+    /// The settings dialog on its subscriptions page (the lists are empty, nothing to update).
+    void showSubscriptionSettings();
     void showAbout();
     void showNewVersion();
     /// Once a second while auto-update counts down: refreshes the lists after a run, writes the
@@ -154,11 +166,27 @@ private slots:
     void searchProjects();
     /// Ctrl+F: into the search field, its text selected.
     void focusSearch();
+    /// The project in view has been current for a while in the active window: it is seen.
+    void markViewedProjectRead();
+    /// The unread counts in the page captions and on the tray icon.
+    void showUnreadCounts();
 
 private:
     void buildPages();
     void buildStatusBar();
     void connectCommands();
+    void addShortcuts();
+    void showSettingsPage(SettingsDialog::Page page);
+    /// False, after saying so and offering the settings, when the user subscribes to nothing.
+    bool checkSubscriptions();
+    /// Empty lists say so while the user subscribes to nothing.
+    void showSubscriptionState();
+    /// The lists anew when a run has ended since they were opened.
+    void refreshStaleLists();
+    /// Starts counting the time the project in view has been seen.
+    void restartReadTimer();
+    /// When the countdown next starts a run; invalid while it doesn't run.
+    QDateTime nextUpdate() const;
     void startUp();
     void openDatabase();
     void loadSettings();
@@ -204,6 +232,7 @@ private:
     ProjectListModel* m_archiveList;
     CategoryListModel* m_categories;
     QTimer* m_autoUpdateTimer;
+    QTimer* m_readTimer;
     std::unique_ptr<harvest::UpdateThread> m_updateThread;
 
     MainRibbon* m_ribbon = nullptr;
@@ -216,6 +245,8 @@ private:
     QLabel* m_statusLabel = nullptr;
     QLabel* m_runProblems = nullptr;
     Tray* m_tray = nullptr;
+    Notifier* m_notifier = nullptr;
+    ProjectActions* m_projectActions = nullptr;
 
     QPointer<QDialog> m_settingsDialog;
     QPointer<QDialog> m_aboutDialog;

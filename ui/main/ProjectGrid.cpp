@@ -5,10 +5,15 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace kestrova::ui {
+
+const QString ProjectGrid::kNoSubscriptions =
+    QStringLiteral("Вы ещё не выбрали разделы биржи, за которыми следить. Пока их нет, обновлять нечего.");
+const QString ProjectGrid::kChooseSections = QStringLiteral("Выбрать разделы…");
 
 namespace {
 const QString kFooterPrefix = QStringLiteral("Всего: ");
@@ -30,6 +35,8 @@ ProjectGrid::ProjectGrid(ProjectListModel* model, QWidget* parent)
     , m_view(new GridView(true, this))
     , m_footer(new QWidget(this))
     , m_count(new QLabel(m_footer))
+    , m_hint(new QWidget(this))
+    , m_chooseSections(new QPushButton(kChooseSections, m_hint))
 {
     m_view->setModel(model);
     m_view->setSortingEnabled(true);
@@ -40,8 +47,11 @@ ProjectGrid::ProjectGrid(ProjectListModel* model, QWidget* parent)
     header->setSectionResizeMode(ProjectListModel::DateColumn, QHeaderView::Interactive);
     header->setSectionResizeMode(ProjectListModel::TitleColumn, QHeaderView::Stretch);
     header->setSectionResizeMode(ProjectListModel::BudgetColumn, QHeaderView::Interactive);
-    // Where Tahoma is missing, the fallback font may need a little more room for a full date.
-    const QFontMetrics metrics(m_view->font());
+    // Where Tahoma is missing, the fallback font may need a little more room for a full date;
+    // and unread rows are drawn bold.
+    QFont bold = m_view->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
     header->resizeSection(ProjectListModel::DateColumn,
                           qMax(kDateWidth, metrics.horizontalAdvance(kWidestDate) + kCellPadding));
     header->resizeSection(ProjectListModel::TitleColumn, kTitleWidth);
@@ -72,6 +82,45 @@ ProjectGrid::ProjectGrid(ProjectListModel* model, QWidget* parent)
     connect(header, &QHeaderView::geometriesChanged, this, &ProjectGrid::placeFooter);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &ProjectGrid::placeFooter);
     updateFooter();
+
+    // Below "<Список пуст>", in the middle of the grid.
+    m_hint->setObjectName(QStringLiteral("subscribeHint"));
+    auto* note = new QLabel(kNoSubscriptions, m_hint);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignCenter);
+    m_chooseSections->setObjectName(QStringLiteral("chooseSectionsButton"));
+    auto* hintLayout = new QVBoxLayout(m_hint);
+    hintLayout->addWidget(note);
+    hintLayout->addWidget(m_chooseSections, 0, Qt::AlignHCenter);
+    m_hint->hide();
+    connect(m_chooseSections, &QPushButton::clicked, this, &ProjectGrid::chooseSectionsRequested);
+    connect(model, &QAbstractItemModel::modelReset, this, &ProjectGrid::updateHint);
+}
+
+void ProjectGrid::setNoSubscriptions(bool none)
+{
+    m_noSubscriptions = none;
+    updateHint();
+}
+
+void ProjectGrid::updateHint()
+{
+    m_hint->setVisible(m_noSubscriptions && m_model->rowCount() == 0);
+    if (m_hint->isVisible()) {
+        const int hintWidth = qMin(width() - 20, 420);
+        int hintHeight = m_hint->heightForWidth(hintWidth);
+        if (hintHeight < 0)
+            hintHeight = m_hint->sizeHint().height();
+        m_hint->setGeometry((width() - hintWidth) / 2, qMax(40, (height() - hintHeight) / 3), hintWidth,
+                            hintHeight);
+        m_hint->raise();
+    }
+}
+
+void ProjectGrid::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateHint();
 }
 
 QString ProjectGrid::footerText() const

@@ -3,6 +3,7 @@
 #include "store/Query.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
+#include "store/UnreadProjects.h"
 #include "ui/Logging.h"
 
 #include <QSqlQuery>
@@ -48,7 +49,10 @@ ProjectListModel::ProjectListModel(Span span, QObject* parent)
     : QAbstractTableModel(parent)
     , m_span(span)
     , m_rows(kCachedRows)
-{}
+{
+    // Only the weight: the rest comes from the grid's own font.
+    m_boldFont.setBold(true);
+}
 
 std::vector<qint64> ProjectListModel::readIds() const
 {
@@ -75,25 +79,42 @@ std::vector<qint64> ProjectListModel::shown(const std::vector<qint64>& all) cons
     return ids;
 }
 
+int ProjectListModel::readUnreadCount() const
+{
+    QSqlQuery query = store::prepare(m_db, m_span == Span::Recent ? store::sql::kCountUnreadRecent
+                                                                  : store::sql::kCountUnreadArchived);
+    query.bindValue(QStringLiteral(":since"), m_since);
+    store::exec(query);
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
 void ProjectListModel::open(const QSqlDatabase& db, const QDateTime& now)
 {
     beginResetModel();
     m_rows.clear();
     m_allIds.clear();
     m_ids.clear();
+    m_lastId = 0;
+    m_unreadCount = 0;
     m_open = false;
     m_db = db;
     m_since = now.addDays(-2).toString(store::sql::kDateTimeFormat);
     try {
         m_allIds = readIds();
         m_ids = shown(m_allIds);
+        m_unreadCount = readUnreadCount();
         m_open = true;
     } catch (...) {
+        m_ids.clear();
         m_db = QSqlDatabase();
         endResetModel();
+        emit unreadCountChanged(0);
         throw;
     }
+    if (!m_allIds.empty())
+        m_lastId = *std::max_element(m_allIds.cbegin(), m_allIds.cend());
     endResetModel();
+    emit unreadCountChanged(m_unreadCount);
 }
 
 void ProjectListModel::close()
@@ -104,9 +125,12 @@ void ProjectListModel::close()
     m_allIds.shrink_to_fit();
     m_ids.clear();
     m_ids.shrink_to_fit();
+    m_lastId = 0;
+    m_unreadCount = 0;
     m_db = QSqlDatabase();
     m_open = false;
     endResetModel();
+    emit unreadCountChanged(0);
 }
 
 void ProjectListModel::setMatches(std::shared_ptr<const std::vector<qint64>> matches)
@@ -136,6 +160,8 @@ void ProjectListModel::fetchAround(int row) const
             project->title = query.value(2).toString();
             project->guid = query.value(3).toString();
             project->budget = query.value(4).toString();
+            project->link = query.value(5).toString();
+            project->unread = query.value(6).toBool();
         }
         query.finish();
         m_rows.insert(m_ids[i], project);
@@ -178,6 +204,29 @@ int ProjectListModel::rowOfId(qint64 id) const
     return found == m_ids.cend() ? -1 : static_cast<int>(found - m_ids.cbegin());
 }
 
+void ProjectListModel::setUnread(int row, bool unread)
+{
+    const ProjectRow* cached = project(row);
+    if (!cached || cached->unread == unread)
+        return;
+    store::setProjectUnread(m_db, cached->id, unread);
+    m_rows.object(m_ids[row])->unread = unread;
+    m_unreadCount = qMax(0, m_unreadCount + (unread ? 1 : -1));
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {Qt::FontRole, UnreadRole});
+    emit unreadCountChanged(m_unreadCount);
+}
+
+void ProjectListModel::showAllRead()
+{
+    const QList<qint64> cached = m_rows.keys();
+    for (const qint64 id : cached)
+        m_rows.object(id)->unread = false;
+    m_unreadCount = 0;
+    if (!m_ids.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::FontRole, UnreadRole});
+    emit unreadCountChanged(0);
+}
+
 int ProjectListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_ids.size());
@@ -190,11 +239,37 @@ int ProjectListModel::columnCount(const QModelIndex& parent) const
 
 QVariant ProjectListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    if (!index.isValid())
         return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+    case Qt::FontRole:
+    case IdRole:
+    case GuidRole:
+    case LinkRole:
+    case UnreadRole:
+        break;
+    default:
+        return {};
+    }
     const ProjectRow* row = project(index.row());
     if (!row)
         return {};
+    switch (role) {
+    case Qt::FontRole:
+        return row->unread ? QVariant(m_boldFont) : QVariant();
+    case IdRole:
+        return row->id;
+    case GuidRole:
+        return row->guid;
+    case LinkRole:
+        return row->link;
+    case UnreadRole:
+        return row->unread;
+    default:
+        break;
+    }
     switch (index.column()) {
     case DateColumn:
         return shownDate(row->dateCreate);

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QCache>
 #include <QDateTime>
+#include <QFont>
 #include <QSqlDatabase>
 
 #include <memory>
@@ -14,11 +15,11 @@ namespace kestrova::ui {
 
 /// One project list (the recent projects, or the archive) as a
 /// read-only table: date, title and budget. Opening reads only the keys of the list, in the
-/// order shown; a row's fields are read when the row is shown (and kept in a small cache), so
-/// a list of 100,000 projects opens in milliseconds and takes a megabyte or two. What an update
-/// run writes meanwhile reaches the keys at the next opening. A search narrows the list to the
-/// projects it found, in the list's order. Lives on the window thread, on the window's
-/// connection.
+/// order shown, and how many of them are unread; a row's fields are read when the row is shown
+/// (and kept in a small cache), so a list of 100,000 projects opens in milliseconds and takes a
+/// megabyte or two. What an update run writes meanwhile reaches the keys at the next opening. A
+/// search narrows the list to the projects it found, in the list's order. Unread rows are drawn
+/// bold. Lives on the window thread, on the window's connection.
 class ProjectListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -30,6 +31,14 @@ public:
         TitleColumn,
         BudgetColumn,
         ColumnCount
+    };
+    /// What a row tells beside its cells, in any column.
+    enum Role
+    {
+        IdRole = Qt::UserRole + 1, ///< the project's key (qint64)
+        GuidRole,
+        LinkRole,
+        UnreadRole ///< stored new by a run and not yet seen (bool)
     };
     enum class Span
     {
@@ -58,8 +67,18 @@ public:
     /// The first row (in the shown order) of a project whose guid equals `guid` exactly;
     /// -1 when none. Throws StoreError.
     int rowOfGuid(const QString& guid) const;
-    /// The row of the project `id`; -1 when it isn't shown.
+    /// The row of project `id` in the shown order; -1 when the list doesn't hold it.
     int rowOfId(qint64 id) const;
+
+    /// How many projects of the list are unread.
+    int unreadCount() const { return m_unreadCount; }
+    /// The largest key the list holds; 0 when it is empty.
+    qint64 lastId() const { return m_lastId; }
+    /// Marks the project at `row` unread or read, in the database and on screen; nothing when it
+    /// is so already. Throws StoreError, and the row stays as it was.
+    void setUnread(int row, bool unread);
+    /// Shows every row read, once the database has marked all of them read.
+    void showAllRead();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -69,10 +88,14 @@ public:
     /// Re-reads the keys in the new order; the current and selected rows stay on their projects.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+signals:
+    void unreadCountChanged(int count);
+
 private:
     std::vector<qint64> readIds() const;
     /// The ids of `all` that the search found, in their order; all of them without a search.
     std::vector<qint64> shown(const std::vector<qint64>& all) const;
+    int readUnreadCount() const;
     void fetchAround(int row) const;
 
     Span m_span;
@@ -82,7 +105,10 @@ private:
     std::vector<qint64> m_allIds;                         ///< the whole list, in order
     std::shared_ptr<const std::vector<qint64>> m_matches; ///< what the search found; null: no search
     std::vector<qint64> m_ids;                            ///< the rows shown
+    qint64 m_lastId = 0;                                  ///< the largest key of the whole list
+    int m_unreadCount = 0;                                ///< unread projects of the whole list
     mutable QCache<qint64, ProjectRow> m_rows;
+    QFont m_boldFont;
     int m_sortColumn = DateColumn;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
 };

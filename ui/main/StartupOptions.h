@@ -24,6 +24,8 @@ struct StartupOptions
     std::function<bool()> trayAvailable;
     /// The clock of the countdown and of LastUpdateTime. Unset: QDateTime::currentDateTime.
     std::function<QDateTime()> clock;
+    /// Start in the tray without showing the window (the window shows where there is no tray).
+    bool startHidden = false;
 };
 
 } // namespace kestrova::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -12,7 +13,8 @@ namespace kestrova::ui {
 /// The program's presence in the notification area: the icon with its hint "Kestrova", the menu
 /// "Открыть" (the default item, bold), "Настройки" and "Выход", and the balloons. What a balloon
 /// reports is kept as its kind, so that a click on it is decided by what it said, not by its
-/// wording. Window thread only.
+/// wording. While projects are unread the icon carries their count as a badge, and the hint
+/// says how many there are and when the next update comes. Window thread only.
 class Tray : public QObject
 {
     Q_OBJECT
@@ -27,12 +29,20 @@ public:
     };
 
     static const QString kTitle;
+    static const QString kUnreadLine;
+    static const QString kNextUpdateLine;
 
     explicit Tray(QWidget* window);
 
     void show();
     void hide();
     bool isVisible() const;
+
+    /// The number of unread projects: the badge on the icon and a line of the hint (none at 0).
+    void setUnreadCount(int count);
+    int unreadCount() const { return m_unreadCount; }
+    /// When the next update is due; invalid when none is planned (auto-update off, a run going).
+    void setNextUpdate(const QDateTime& due);
 
     void showBalloon(Balloon kind, const QString& text);
     /// The hint shows a run's progress ("Обновление: 3 из 12"); empty: the program's name again.
@@ -53,8 +63,13 @@ signals:
     void balloonShown(const QString& text);
 
 private:
+    void updateHint();
+
     QMenu* m_menu;
     QSystemTrayIcon* m_icon;
+    int m_unreadCount = 0;
+    QDateTime m_nextUpdate;
+    QString m_progress; ///< of a run going; empty between runs
     Balloon m_balloon = Balloon::None;
     QString m_balloonText;
 };

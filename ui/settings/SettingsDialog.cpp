@@ -8,6 +8,7 @@
 #include "ui/ErrorReport.h"
 #include "ui/Logging.h"
 #include "ui/main/AutoUpdateControls.h"
+#include "ui/settings/Autostart.h"
 #include "ui/settings/SubscriptionGrid.h"
 #include "ui/settings/SubscriptionModel.h"
 #include "ui/widgets/Icons.h"
@@ -35,6 +36,9 @@ const QString kOk = QStringLiteral("ОК");
 const QString kAutoUpdate = QStringLiteral("Автоматическое обновление");
 const QString kEvery = QStringLiteral("Обновлять каждые");
 const QString kMinutes = QStringLiteral("минут");
+const QString kAutostart = QStringLiteral("Запускать при входе в систему");
+const QString kAutostartHint =
+    QStringLiteral("Kestrova запустится в трее, не показывая окна, когда вы войдёте в систему");
 const QString kSection = QStringLiteral("Раздел:");
 const QString kSubsection = QStringLiteral("Подраздел:");
 const QString kAdd = QStringLiteral("Добавить");
@@ -135,7 +139,40 @@ void SettingsDialog::buildUpdatePage(QWidget* page)
     minutes->adjustSize();
     minutes->move(m_periodSlider->geometry().right() + scaled(7), scaled(58));
 
+    m_autostartCheck = new QCheckBox(kAutostart, page);
+    m_autostartCheck->setObjectName(QStringLiteral("autostartCheck"));
+    m_autostartCheck->setToolTip(kAutostartHint);
+    m_autostartCheck->adjustSize();
+    m_autostartCheck->move(11,
+                           std::max(m_periodSlider->geometry().bottom(), every->geometry().bottom()) + 18);
+    showAutostart();
+    connect(m_autostartCheck, &QCheckBox::clicked, this, &SettingsDialog::applyAutostart);
+
     setTabOrder(m_autoUpdateCheck, m_periodSlider);
+    setTabOrder(m_periodSlider, m_autostartCheck);
+}
+
+void SettingsDialog::showAutostart()
+{
+    const QSignalBlocker blocker(m_autostartCheck);
+    m_autostartCheck->setChecked(Autostart().isEnabled());
+}
+
+void SettingsDialog::applyAutostart(bool enabled)
+{
+    if (!guarded(this, [enabled] { Autostart().setEnabled(enabled); }))
+        showAutostart();
+}
+
+void SettingsDialog::showEvent(QShowEvent* event)
+{
+    showAutostart();
+    QDialog::showEvent(event);
+}
+
+void SettingsDialog::showPage(Page page)
+{
+    m_pages->setCurrentIndex(page == Page::Update ? 0 : 1);
 }
 
 void SettingsDialog::buildSectionsPage(QWidget* page)

@@ -28,7 +28,8 @@ class TickSlider;
 /// Creation reads "AutoUpdate" from the settings file and sets the main window's toggle, timer
 /// and the time the countdown runs from. The period slider stays the one place the countdown
 /// reads the period from (period(), on every tick). Subscriptions are written the moment they
-/// are added or removed; OK concerns the auto-update settings only.
+/// are added or removed, and so is "Запускать при входе в систему" (the desktop's autostart
+/// entry); OK concerns the auto-update settings only.
 ///
 /// Window thread only. `controls` and `state` must outlive the dialog, and so must the connection
 /// named by `db`: destroy the dialog before the main window, since its destruction performs OK.
@@ -37,6 +38,12 @@ class SettingsDialog : public QDialog
     Q_OBJECT
 
 public:
+    enum class Page
+    {
+        Update,       ///< "Обновление"
+        Subscriptions ///< "Разделы …"
+    };
+
     /// `db` is the main window's connection; when it is not open the subscriptions stay closed
     /// and the category query's error is shown.
     SettingsDialog(AutoUpdateControls& controls, harvest::SharedState& state, const QString& iniFileName,
@@ -55,9 +62,12 @@ public:
     /// Reads the subscriptions and their feeds' health anew, the focused one staying focused: after
     /// a run. Errors are logged; the grid then stays as it was.
     void refreshSubscriptions();
+    /// Makes `page` the one in view, for the next time the dialog is shown.
+    void showPage(Page page);
 
     QTabWidget* pages() const { return m_pages; }
     QCheckBox* autoUpdateCheck() const { return m_autoUpdateCheck; }
+    QCheckBox* autostartCheck() const { return m_autostartCheck; }
     TickSlider* periodSlider() const { return m_periodSlider; }
     QComboBox* sectionCombo() const { return m_sectionCombo; }
     QComboBox* subsectionCombo() const { return m_subsectionCombo; }
@@ -75,9 +85,17 @@ private slots:
     void addSubscription();
     /// Removes the focused subscription; errors are dropped.
     void removeSubscription();
+    /// Writes or removes the autostart entry as the check box says; on an error the box shows
+    /// the entry as it is, and the error is shown.
+    void applyAutostart(bool enabled);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildUpdatePage(QWidget* page);
+    /// The autostart check box as the entry is now (the user may have removed it meanwhile).
+    void showAutostart();
     void buildSectionsPage(QWidget* page);
     void loadSettings();
     void fillSections();
@@ -100,6 +118,7 @@ private:
     QTabWidget* m_pages = nullptr;
     QCheckBox* m_autoUpdateCheck = nullptr;
     TickSlider* m_periodSlider = nullptr;
+    QCheckBox* m_autostartCheck = nullptr;
     QComboBox* m_sectionCombo = nullptr;
     QComboBox* m_subsectionCombo = nullptr;
     QPushButton* m_addButton = nullptr;

@@ -46,6 +46,8 @@ QIcon commandIcon(CommandIcon command)
         return mainIcon(u"main-auto-update"_s);
     case CommandIcon::NewVersion:
         return mainIcon(u"main-new-version"_s);
+    case CommandIcon::MarkAllRead:
+        return mainIcon(u"main-mark-read"_s);
     }
     return {};
 }

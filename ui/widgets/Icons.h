@@ -15,7 +15,8 @@ enum class CommandIcon
     Update,
     Settings,
     AutoUpdate,
-    NewVersion
+    NewVersion,
+    MarkAllRead
 };
 
 QIcon commandIcon(CommandIcon command);

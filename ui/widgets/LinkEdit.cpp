@@ -1,9 +1,9 @@
 #include "ui/widgets/LinkEdit.h"
 
-#include <QDesktopServices>
+#include "ui/widgets/WebAddress.h"
+
 #include <QKeyEvent>
 #include <QTimer>
-#include <QUrl>
 
 namespace kestrova::ui {
 
@@ -20,13 +20,9 @@ LinkEdit::LinkEdit(QWidget* parent)
     setCursor(Qt::PointingHandCursor);
 }
 
-bool LinkEdit::openLink() const
+bool LinkEdit::openLink()
 {
-    const QUrl url(text(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
-        return false;
-    return QDesktopServices::openUrl(url);
+    return openWebAddress(this, text());
 }
 
 void LinkEdit::focusInEvent(QFocusEvent* event)

@@ -7,6 +7,7 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/ui/dialogs/ModalAnswer.h"
 #include "ui/main/AutoUpdateControls.h"
+#include "ui/settings/Autostart.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/settings/SubscriptionGrid.h"
 #include "ui/settings/SubscriptionModel.h"
@@ -15,12 +16,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,9 +121,65 @@ private:
         dialog.subsectionCombo()->setCurrentIndex(subIndex);
     }
 
+    /// The entry's Exec value as a desktop reads it back: the value's escapes first, then the
+    /// quoting of each argument.
+    static QStringList execArguments(const QString& value)
+    {
+        QString unescaped;
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            if (value[i] == u'\\' && i + 1 < value.size()) {
+                const QChar next = value[++i];
+                unescaped += next == u's' ? u' ' : next == u'n' ? u'\n' : next;
+            } else {
+                unescaped += value[i];
+            }
+        }
+        QStringList arguments;
+        QString current;
+        bool quoted = false;
+        bool any = false;
+        for (qsizetype i = 0; i < unescaped.size(); ++i) {
+            const QChar c = unescaped[i];
+            if (quoted && c == u'\\' && i + 1 < unescaped.size()) {
+                current += unescaped[++i];
+            } else if (c == u'"') {
+                quoted = !quoted;
+                any = true;
+            } else if (c == u' ' && !quoted) {
+                if (any || !current.isEmpty())
+                    arguments << current;
+                current.clear();
+                any = false;
+            } else if (c == u'%' && i + 1 < unescaped.size() && unescaped[i + 1] == u'%') {
+                current += c;
+                ++i;
+            } else {
+                current += c;
+            }
+        }
+        if (any || !current.isEmpty())
+            arguments << current;
+        return arguments;
+    }
+
+    static QString entryKey(const QString& entry, const QString& key)
+    {
+        for (const QString& line : entry.split(u'\n'))
+            if (line.startsWith(key + u'='))
+                return line.mid(key.size() + 1);
+        return {};
+    }
+
 private slots:
+    void initTestCase()
+    {
+        // The autostart entry goes to a folder of the tests' own, never the user's.
+        QStandardPaths::setTestModeEnabled(true);
+    }
+
     void init()
     {
+        QFile::remove(ui::Autostart::entryPath());
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_connection.openFile(test::makeDatabase(m_dir->path()));
@@ -544,6 +604,92 @@ private slots:
         dialog.addButton()->click();
         dialog.removeButton()->click();
         QCOMPARE(answer.texts.size(), 1);
+    }
+
+    void autostartCheckBoxWritesOrRemovesTheEntry()
+    {
+        const QString entry = ui::Autostart::entryPath();
+        QVERIFY(entry.endsWith(u"/autostart/kestrova.desktop"_s));
+        QVERIFY(!entry.startsWith(QDir::homePath() + u"/.config/"_s));
+        auto dialog = makeDialog();
+        QCheckBox* check = dialog->autostartCheck();
+        QCOMPARE(check->text(), u"Запускать при входе в систему"_s);
+        QCOMPARE(check->parentWidget(), dialog->autoUpdateCheck()->parentWidget()); // "Обновление"
+        QVERIFY(!check->isChecked());
+
+        check->click();
+        QVERIFY(check->isChecked());
+        const QString text = fileText(entry);
+        QCOMPARE(text, ui::Autostart().entryText());
+        QVERIFY(text.startsWith(u"[Desktop Entry]\nType=Application\n"_s));
+        QCOMPARE(execArguments(entryKey(text, u"Exec"_s)),
+                 (QStringList{QCoreApplication::applicationFilePath(), u"--hidden"_s}));
+        QCOMPARE(entryKey(text, u"Path"_s), QCoreApplication::applicationDirPath());
+
+        check->click();
+        QVERIFY(!check->isChecked());
+        QVERIFY(!QFile::exists(entry));
+
+        // The box shows the entry as it is whenever the dialog is shown.
+        ui::Autostart().setEnabled(true);
+        dialog->show();
+        QVERIFY(check->isChecked());
+        dialog->hide();
+        {
+            QFile file(entry);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("Hidden=true\n"); // switched off in the desktop's session settings
+        }
+        dialog->show();
+        QVERIFY(!check->isChecked());
+        dialog->hide();
+        QFile::remove(entry);
+
+        // A folder that can't be written: the error is shown and the box says how things are.
+        const QString folder = QFileInfo(entry).absolutePath();
+        QDir(folder).removeRecursively();
+        {
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        test::ModalAnswer answer;
+        check->click();
+        QCOMPARE(answer.texts.size(), 1);
+        QVERIFY2(answer.texts[0].startsWith(u"Не удалось записать файл автозапуска"_s),
+                 qPrintable(answer.texts[0]));
+        QVERIFY(!check->isChecked());
+        QVERIFY(QFile::remove(folder));
+    }
+
+    void autostartEntryQuotesTheProgramsPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("plain") << u"/opt/kestrova/kestrova"_s << u"\"/opt/kestrova/kestrova\" --hidden"_s;
+        QTest::newRow("blanks") << u"/home/u/Мои программы/kestrova"_s
+                                << u"\"/home/u/Мои программы/kestrova\" --hidden"_s;
+        QTest::newRow("double quote") << u"/tmp/a\"b/kestrova"_s << u"\"/tmp/a\\\\\"b/kestrova\" --hidden"_s;
+        QTest::newRow("dollar and backtick")
+            << u"/tmp/$HOME`id`/kestrova"_s << u"\"/tmp/\\\\$HOME\\\\`id\\\\`/kestrova\" --hidden"_s;
+        QTest::newRow("backslash") << u"/tmp/a\\b/kestrova"_s << u"\"/tmp/a\\\\\\\\b/kestrova\" --hidden"_s;
+        QTest::newRow("percent") << u"/tmp/100%/kestrova"_s << u"\"/tmp/100%%/kestrova\" --hidden"_s;
+    }
+
+    void autostartEntryQuotesTheProgramsPath()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, exec);
+        const QString text = ui::Autostart(path, u"/srv/dir with blanks"_s).entryText();
+        QCOMPARE(entryKey(text, u"Exec"_s), exec);
+        QCOMPARE(execArguments(entryKey(text, u"Exec"_s)), (QStringList{path, u"--hidden"_s}));
+        QCOMPARE(entryKey(text, u"Path"_s), u"/srv/dir with blanks"_s);
+    }
+
+    void autostartRefusesAPathWithALineBreak()
+    {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 ui::Autostart(u"/tmp/a\nExec=evil/kestrova"_s, u"/tmp"_s).entryText());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ui::Autostart(u"/tmp/k"_s, u"/tmp/\nx"_s).entryText());
     }
 
     void addingWithoutAnyCategoryDoesNothing()

@@ -177,6 +177,16 @@ class TestMainWindow : public QObject
         store::exec(link);
     }
 
+    /// A subscription whose feed no server answers: "Обновить" has something to read.
+    void subscribeUnreachable()
+    {
+        QSqlQuery subscribe = store::prepare(db(), store::sql::kInsertSubscription);
+        subscribe.bindValue(u":cat"_s, 2);
+        subscribe.bindValue(u":subcat"_s, 0);
+        subscribe.bindValue(u":name"_s, u"Дизайн • Весь раздел"_s);
+        store::exec(subscribe);
+    }
+
     QString storedDescription(const QString& guid)
     {
         QSqlQuery query = store::prepare(db(), u"SELECT description FROM projects WHERE guid = :guid"_s);
@@ -899,6 +909,7 @@ private slots:
     {
         addProject(u"shop"_s, m_now.addSecs(-60), 0, {}, u"Магазин"_s, u"Сайт"_s);
         addProject(u"banner"_s, m_now.addSecs(-120), 0, {}, u"Баннер"_s, u"Растровый"_s);
+        subscribeUnreachable();
         ui::MainWindow* window = startShown();
         QVERIFY(window);
         typeText(window->searchEdit(), u"сайт"_s);
@@ -1058,6 +1069,7 @@ private slots:
 
     void runEndEnablesButtonAndTimer()
     {
+        subscribeUnreachable();
         ui::MainWindow* window = start();
         QVERIFY(!window->autoUpdateToggleDown());
         QVERIFY(!window->autoUpdateTimerEnabled());
@@ -1092,6 +1104,7 @@ private slots:
         addProject(u"C"_s, m_now.addSecs(-180));
         addProject(u"X"_s, m_now.addDays(-5));
         addProject(u"Y"_s, m_now.addDays(-6));
+        subscribeUnreachable();
         ui::MainWindow* window = startShown();
         QVERIFY(window);
         clickRow(window->recentGrid(), 1);
@@ -1208,7 +1221,9 @@ private slots:
         QTest::addColumn<bool>("opensWindow");
 
         QTest::newRow("none") << 0 << QStringList() << QString() << QString() << QString() << false;
-        QTest::newRow("one") << 1 << QStringList() << QString() << u"Загружено 1 новых проектов."_s
+        QTest::newRow("one") << 1 << QStringList() << QString() << u"Загружено 1 новый проект."_s << QString()
+                             << true;
+        QTest::newRow("few") << 3 << QStringList() << QString() << u"Загружено 3 новых проекта."_s
                              << QString() << true;
         QTest::newRow("many") << 25 << QStringList() << QString() << u"Загружено 25 новых проектов."_s
                               << QString() << true;
@@ -1221,10 +1236,10 @@ private slots:
             << 2
             << QStringList{u"Дизайн • Логотипы:Ответ сервера: HTTP 404"_s,
                            u"Тексты:Сервер не отвечает 30 с"_s}
-            << QString() << u"Загружено 2 новых проектов.\n"_s + failed << failed << true;
+            << QString() << u"Загружено 2 новых проекта.\n"_s + failed << failed << true;
         QTest::newRow("ended by a database error")
             << 1 << QStringList() << u"database or disk is full"_s
-            << u"Загружено 1 новых проектов.\nОбновление прервано: database or disk is full"_s
+            << u"Загружено 1 новый проект.\nОбновление прервано: database or disk is full"_s
             << u"Обновление прервано: database or disk is full"_s << true;
     }
 
@@ -1365,13 +1380,16 @@ private slots:
                                        : progress);
         QCOMPARE(window->statusText(),
                  switchedOff ? u"Автообновление: отключено"_s : u"Автообновление: идет обновление"_s);
-        QCOMPARE(window->tray()->icon()->toolTip(), u"Kestrova"_s);
+        // The hint is the program's again (with the news and the next update below its name).
+        QCOMPARE(window->tray()->icon()->toolTip().section(u'\n', 0, 0), u"Kestrova"_s);
+        QVERIFY(!window->tray()->icon()->toolTip().contains(u"Обновление: "_s));
         tick(window);
         QVERIFY(window->statusText().startsWith(u"Автообновление: 0:0"_s));
     }
 
     void manualUpdateBalloonDoesNothingWhenClicked()
     {
+        subscribeUnreachable();
         ui::MainWindow* window = start();
         QSignalSpy balloons(window->tray(), &ui::Tray::balloonShown);
         window->updateButton()->click();

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QMenu;
+class QPoint;
+class QWidget;
+
+namespace kestrova::store {
+class Connection;
+}
+
+namespace kestrova::ui {
+
+class ProjectGrid;
+
+/// What the user does to the projects of the two lists: a double-click or Enter on a row opens
+/// the project in the browser (web addresses only, as the link field), a right click offers
+/// "Открыть в браузере", "Копировать ссылку", "Отметить как прочитанный" (or "…непрочитанный")
+/// and "Отметить все как прочитанные". Opening a project marks it read. Errors are shown.
+/// Window thread only; the window, the connection and the grids outlive it.
+class ProjectActions : public QObject
+{
+    Q_OBJECT
+
+public:
+    static const QString kOpen;
+    static const QString kCopyLink;
+    static const QString kMarkRead;
+    static const QString kMarkUnread;
+    static const QString kMarkAllRead;
+
+    ProjectActions(QWidget* window, store::Connection& connection, ProjectGrid* recent, ProjectGrid* archive);
+
+    /// Opens the project at `row` of `grid` and marks it read; false when it could not be
+    /// opened (a message said why, unless it has no web address).
+    bool openProject(ProjectGrid* grid, int row);
+    /// Puts the project's address on the clipboard.
+    void copyLink(ProjectGrid* grid, int row);
+    /// Marks the project read or unread.
+    void setUnread(ProjectGrid* grid, int row, bool unread);
+    /// Marks read every project the lists show; what a run stored since stays unread.
+    void markAllRead();
+
+    /// The row menu last shown (null before the first); for tests.
+    QMenu* rowMenu() const;
+
+private:
+    void attach(ProjectGrid* grid);
+    void showRowMenu(ProjectGrid* grid, const QPoint& position);
+
+    QWidget* m_window;
+    store::Connection& m_connection;
+    ProjectGrid* m_recent;
+    ProjectGrid* m_archive;
+    QPointer<QMenu> m_menu;
+};
+
+} // namespace kestrova::ui
