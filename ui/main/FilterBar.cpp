@@ -4,6 +4,7 @@
 #include "ui/ErrorReport.h"
 #include "ui/widgets/Icons.h"
 #include "ui/widgets/NumberEdit.h"
+#include "ui/widgets/Skin.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,8 +54,10 @@ constexpr bool kClearWithoutBudget = true;
 constexpr int kBudgetWidth = 85;
 constexpr int kCurrencyWidth = 60;
 constexpr int kKeywordsWidth = 262;
+constexpr int kKeywordsMinimumWidth = 140;
 /// The ribbon keeps its groups whole at the window's design width with this.
 constexpr int kExcludeWordsWidth = 150;
+constexpr int kExcludeWordsMinimumWidth = 100;
 constexpr int kGapWidth = 6;
 
 /// The saved bound for a budget edit: its value rounded to the nearest whole number, a half going
@@ -109,12 +112,12 @@ FilterBar::FilterBar(harvest::SharedState& state, QWidget* parent)
     m_budgetFrom = new NumberEdit(this);
     m_budgetFrom->setObjectName(QStringLiteral("budgetFromEdit"));
     m_budgetFrom->setToolTip(kBudgetBeginCaption);
-    m_budgetFrom->setFixedWidth(kBudgetWidth);
+    m_budgetFrom->setFixedWidth(scaled(kBudgetWidth));
 
     m_budgetTo = new NumberEdit(this);
     m_budgetTo->setObjectName(QStringLiteral("budgetToEdit"));
     m_budgetTo->setToolTip(kBudgetEndCaption);
-    m_budgetTo->setFixedWidth(kBudgetWidth);
+    m_budgetTo->setFixedWidth(scaled(kBudgetWidth));
 
     m_currency = new QComboBox(this);
     m_currency->setObjectName(QStringLiteral("currencyCombo"));
@@ -122,10 +125,10 @@ FilterBar::FilterBar(harvest::SharedState& state, QWidget* parent)
     m_currency->setInsertPolicy(QComboBox::NoInsert);
     m_currency->addItems(kCurrencies);
     m_currency->setCurrentText(m_committedCurrency);
-    m_currency->setFixedWidth(kCurrencyWidth);
+    m_currency->setFixedWidth(scaled(kCurrencyWidth));
 
     auto* gap = new QLabel(this);
-    gap->setFixedWidth(kGapWidth);
+    gap->setFixedWidth(scaled(kGapWidth));
 
     m_clearButton = smallButton(QStringLiteral("filter-clear"), kClearHint, this);
     m_clearButton->setObjectName(QStringLiteral("clearButton"));
@@ -142,12 +145,17 @@ FilterBar::FilterBar(harvest::SharedState& state, QWidget* parent)
     m_keywords = new QLineEdit(this);
     m_keywords->setObjectName(QStringLiteral("keywordsEdit"));
     m_keywords->setToolTip(kKeywordsHint);
-    m_keywords->setFixedWidth(kKeywordsWidth);
+    // The design's width while the ribbon has room; narrower before the ribbon has to scroll.
+    m_keywords->setMinimumWidth(scaled(kKeywordsMinimumWidth));
+    m_keywords->setMaximumWidth(scaled(kKeywordsWidth));
+    m_keywords->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     m_excludeWords = new QLineEdit(this);
     m_excludeWords->setObjectName(QStringLiteral("excludeWordsEdit"));
     m_excludeWords->setToolTip(kExcludeWordsHint);
-    m_excludeWords->setFixedWidth(kExcludeWordsWidth);
+    m_excludeWords->setMinimumWidth(scaled(kExcludeWordsMinimumWidth));
+    m_excludeWords->setMaximumWidth(scaled(kExcludeWordsWidth));
+    m_excludeWords->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto* budgetRow = new QHBoxLayout;
     budgetRow->setSpacing(4);
@@ -169,28 +177,17 @@ FilterBar::FilterBar(harvest::SharedState& state, QWidget* parent)
     auto* keywordsRow = new QHBoxLayout;
     keywordsRow->setSpacing(4);
     keywordsRow->addWidget(caption(kKeywordsCaption, kKeywordsHint, m_keywords, this));
-    keywordsRow->addWidget(m_keywords);
-    keywordsRow->addStretch();
+    keywordsRow->addWidget(m_keywords, 1);
+    keywordsRow->addSpacing(scaled(kGapWidth));
+    keywordsRow->addWidget(caption(kExcludeWordsCaption, kExcludeWordsHint, m_excludeWords, this));
+    keywordsRow->addWidget(m_excludeWords, 1);
 
-    auto* rows = new QVBoxLayout;
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(4, 2, 4, 2);
     rows->setSpacing(3);
     rows->addLayout(budgetRow);
     rows->addLayout(zeroCostRow);
     rows->addLayout(keywordsRow);
-
-    // Beside the rows, its field level with the keywords: the group stays narrow enough for the
-    // ribbon to show every group at the window's design width.
-    auto* excludeColumn = new QVBoxLayout;
-    excludeColumn->setSpacing(3);
-    excludeColumn->addStretch(1);
-    excludeColumn->addWidget(caption(kExcludeWordsCaption, kExcludeWordsHint, m_excludeWords, this));
-    excludeColumn->addWidget(m_excludeWords);
-
-    auto* columns = new QHBoxLayout(this);
-    columns->setContentsMargins(4, 2, 4, 2);
-    columns->setSpacing(8);
-    columns->addLayout(rows);
-    columns->addLayout(excludeColumn);
 
     connect(m_budgetFrom, &NumberEdit::valueChanged, this, &FilterBar::updateSaveButton);
     connect(m_budgetTo, &NumberEdit::valueChanged, this, &FilterBar::updateSaveButton);

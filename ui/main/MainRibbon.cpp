@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrova::ui {
 
 namespace {
@@ -40,7 +42,7 @@ MainRibbon::MainRibbon(harvest::SharedState& state, QWidget* parent)
 {
     RibbonGroup* update = addGroup(kGroupUpdate);
     m_update = update->addLargeButton(u"updateButton"_s, kUpdateCaption, commandIcon(CommandIcon::Update));
-    m_update->setFixedWidth(kUpdateButtonWidth);
+    m_update->setFixedWidth(std::max(scaled(kUpdateButtonWidth), m_update->sizeHint().width()));
     m_autoUpdate = update->addLargeButton(u"autoUpdateButton"_s, kAutoUpdateCaption,
                                           commandIcon(CommandIcon::AutoUpdate));
     m_autoUpdate->setCheckable(true);
@@ -48,7 +50,7 @@ MainRibbon::MainRibbon(harvest::SharedState& state, QWidget* parent)
                                            commandIcon(CommandIcon::MarkAllRead));
     m_markAllRead->setToolTip(kMarkAllReadHint);
 
-    m_filterGroup = addGroup(kGroupFilter);
+    m_filterGroup = addGroup(kGroupFilter, 1); // its fields widen first
     m_filterBar = new FilterBar(state);
     m_filterBar->setObjectName(u"filterBar"_s);
     m_filterGroup->addWidget(m_filterBar);

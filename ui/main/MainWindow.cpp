@@ -46,6 +46,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace kestrova::ui {
@@ -86,6 +87,8 @@ const QString kFailedFeedWaits = u"%1: %2; сервер просил подож�
 
 constexpr int kClientWidth = 1044;
 constexpr int kClientHeight = 642;
+constexpr int kMinimumWidth = 600;
+constexpr int kMinimumHeight = 400;
 constexpr int kStatusPanelWidth = 300;
 constexpr int kStatusBarHeight = 20;
 constexpr int kSplitterWidth = 5;
@@ -131,6 +134,9 @@ MainWindow::MainWindow(StartupOptions options, QWidget* parent)
     setWindowTitle(kCaption);
     setWindowIcon(programIcon());
     resize(kClientWidth, kClientHeight);
+    // Half of a small laptop's screen: below it the lists would be slivers. The ribbon scrolls
+    // where it has no room for its groups.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
 
     m_ribbon = new MainRibbon(m_state);
     buildPages();
@@ -219,9 +225,9 @@ void MainWindow::buildStatusBar()
 {
     m_statusLabel = new QLabel(kStatusOff);
     m_statusLabel->setObjectName(u"statusLabel"_s);
-    m_statusLabel->setFixedWidth(kStatusPanelWidth);
+    m_statusLabel->setFixedWidth(scaled(kStatusPanelWidth));
     statusBar()->setObjectName(u"statusBar"_s);
-    statusBar()->setFixedHeight(kStatusBarHeight);
+    statusBar()->setFixedHeight(std::max(scaled(kStatusBarHeight), statusBar()->sizeHint().height()));
     statusBar()->addWidget(m_statusLabel);
     // What went wrong in the last run stays in view until a run goes through.
     m_runProblems = new QLabel;

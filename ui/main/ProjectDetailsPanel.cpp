@@ -37,7 +37,9 @@ ProjectDetailsPanel::ProjectDetailsPanel(CategoryListModel* categories, QWidget*
     m_title->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QSizePolicy wraps(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    wraps.setHeightForWidth(true);
+    m_title->setSizePolicy(wraps);
 
     m_budget->setObjectName(QStringLiteral("budgetLabel"));
     m_budget->setFont(uiFont(13, true));
@@ -60,11 +62,13 @@ ProjectDetailsPanel::ProjectDetailsPanel(CategoryListModel* categories, QWidget*
     m_categories->setObjectName(QStringLiteral("categoriesView"));
     m_categories->setModel(categories);
     m_categories->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_categories->setFixedHeight(kCategoriesHeight);
+    m_categories->setFixedHeight(scaled(kCategoriesHeight));
 
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("header"));
-    header->setFixedHeight(kHeaderHeight);
+    // At least the design's height; a long title wraps onto as many lines as it needs, never cut
+    // off in the middle of one.
+    header->setMinimumHeight(scaled(kHeaderHeight));
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, 0, 0, 0);
     headerLayout->setSpacing(5);

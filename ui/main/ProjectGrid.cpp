@@ -2,12 +2,15 @@
 
 #include "ui/main/ProjectListModel.h"
 #include "ui/widgets/GridView.h"
+#include "ui/widgets/Skin.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kestrova::ui {
 
@@ -21,12 +24,18 @@ constexpr int kDateWidth = 130;
 constexpr int kTitleWidth = 412;
 constexpr int kBudgetWidth = 70;
 constexpr int kMinimumWidth = 70;
+/// The footer's height at the design's font; a larger font makes it taller.
 constexpr int kFooterHeight = 20;
 constexpr int kCellPadding = 12;
 const QString kWidestDate = QStringLiteral("88.88.8888 88:88:88");
 /// The widest budgets the exchange states, so the column shows them whole.
 const QStringList kWideBudgets = {QStringLiteral("888888 руб."), QStringLiteral("888888 Euro"),
                                   QStringLiteral("888888 FM")};
+int footerHeight()
+{
+    return std::max(scaled(kFooterHeight), QFontMetrics(uiFont(12)).height() + 4);
+}
+
 } // namespace
 
 ProjectGrid::ProjectGrid(ProjectListModel* model, QWidget* parent)
@@ -60,7 +69,7 @@ ProjectGrid::ProjectGrid(ProjectListModel* model, QWidget* parent)
         budgetWidth = qMax(budgetWidth, metrics.horizontalAdvance(budget) + kCellPadding);
     header->resizeSection(ProjectListModel::BudgetColumn, budgetWidth);
 
-    m_footer->setFixedHeight(kFooterHeight);
+    m_footer->setFixedHeight(footerHeight());
     m_footer->setAutoFillBackground(true);
     m_footer->setBackgroundRole(QPalette::Button);
     m_count->setFont(m_view->font());
@@ -120,6 +129,7 @@ void ProjectGrid::updateHint()
 void ProjectGrid::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    placeFooter();
     updateHint();
 }
 
@@ -140,8 +150,10 @@ void ProjectGrid::placeFooter()
     const QHeaderView* header = m_view->horizontalHeader();
     const int left = m_view->frameWidth() + m_view->verticalHeader()->width() +
                      header->sectionViewportPosition(ProjectListModel::DateColumn);
-    m_count->setGeometry(left + 4, 0, qMax(0, header->sectionSize(ProjectListModel::DateColumn) - 4),
-                         kFooterHeight);
+    // A grid narrower than its date column (a narrow window) keeps the count inside the footer.
+    const int width =
+        qMin(header->sectionSize(ProjectListModel::DateColumn) - 4, m_footer->width() - left - 4);
+    m_count->setGeometry(left + 4, 0, qMax(0, width), footerHeight());
 }
 
 } // namespace kestrova::ui

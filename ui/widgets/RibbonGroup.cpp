@@ -1,16 +1,13 @@
 #include "ui/widgets/RibbonGroup.h"
 
+#include "ui/widgets/RibbonButton.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kestrova::ui {
-
-namespace {
-constexpr int kImageSize = 32;
-constexpr int kLargeButtonMinWidth = 75;
-} // namespace
 
 RibbonGroup::RibbonGroup(const QString& caption, QWidget* parent)
     : QFrame(parent)
@@ -39,17 +36,11 @@ QString RibbonGroup::caption() const
 
 QToolButton* RibbonGroup::addLargeButton(const QString& name, const QString& caption, const QIcon& icon)
 {
-    auto* button = new QToolButton(this);
+    auto* button = new RibbonButton(this);
     button->setObjectName(name);
     button->setText(caption);
     button->setToolTip(caption);
     button->setIcon(icon);
-    button->setIconSize(QSize(kImageSize, kImageSize));
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setAutoRaise(true);
-    // Never narrower than its caption: a crowded ribbon is cut at its right end instead.
-    button->setMinimumWidth(qMax(kLargeButtonMinWidth, button->sizeHint().width()));
-    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_content->addWidget(button);
     return button;
 }

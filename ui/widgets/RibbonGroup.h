@@ -17,7 +17,8 @@ public:
 
     QString caption() const;
 
-    /// A large button: a 32-pixel image over its caption, whose hint is the caption too.
+    /// A large button (RibbonButton): a 32-pixel image over its caption, whose hint is the
+    /// caption too.
     QToolButton* addLargeButton(const QString& name, const QString& caption, const QIcon& icon);
     void addWidget(QWidget* widget);
     /// Takes `widget` out of the group (it is not deleted).

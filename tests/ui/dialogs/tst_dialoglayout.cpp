@@ -1,6 +1,7 @@
 #include "harvest/SharedState.h"
 #include "store/Connection.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/ui/LayoutCheck.h"
 #include "ui/main/AutoUpdateControls.h"
 #include "ui/main/FilterBar.h"
 #include "ui/settings/SettingsDialog.h"
@@ -37,70 +38,6 @@ public:
     void setAutoUpdateTimerEnabled(bool) override {}
     void showAutoUpdateOff() override {}
 };
-
-QString describe(const QWidget* widget)
-{
-    QString text;
-    if (const auto* label = qobject_cast<const QLabel*>(widget))
-        text = label->text();
-    else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-        text = button->text();
-    return u"%1 \"%2\""_s.arg(widget->objectName().isEmpty()
-                                  ? QString::fromLatin1(widget->metaObject()->className())
-                                  : widget->objectName(),
-                              text);
-}
-
-/// The width a captioned control needs to show its caption whole.
-int neededWidth(const QWidget* widget)
-{
-    if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
-        const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-        return button->fontMetrics().horizontalAdvance(button->text()) + icon + 8;
-    }
-    if (qobject_cast<const QLabel*>(widget) || qobject_cast<const QCheckBox*>(widget))
-        return widget->sizeHint().width();
-    return 0;
-}
-
-bool captioned(const QWidget* widget)
-{
-    const auto* label = qobject_cast<const QLabel*>(widget);
-    if (label)
-        return !label->text().isEmpty();
-    const auto* button = qobject_cast<const QAbstractButton*>(widget);
-    return button && !button->text().isEmpty();
-}
-
-/// Every caption of `root` drawn whole: wide and tall enough, inside its parent, and clear of the
-/// controls beside it.
-QStringList cutCaptions(QWidget* root)
-{
-    QStringList problems;
-    const auto widgets = root->findChildren<QWidget*>();
-    for (QWidget* widget : widgets) {
-        if (!captioned(widget) || !widget->isVisible() ||
-            !widget->parentWidget()) // another page: its own row
-            continue;
-        if (widget->width() < neededWidth(widget) || widget->height() < widget->fontMetrics().height())
-            problems << u"%1 is cut: %2x%3, needs %4"_s.arg(describe(widget))
-                            .arg(widget->width())
-                            .arg(widget->height())
-                            .arg(neededWidth(widget));
-        if (!widget->parentWidget()->rect().contains(widget->geometry()))
-            problems << describe(widget) + u" sticks out of its parent"_s;
-        const auto siblings = widget->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-        for (QWidget* sibling : siblings) {
-            const auto* picture = qobject_cast<QLabel*>(sibling);
-            if (sibling == widget || sibling->isHidden() || sibling->isWindow() ||
-                (picture && !picture->pixmap().isNull()))
-                continue;
-            if (widget->geometry().intersects(sibling->geometry()))
-                problems << describe(widget) + u" overlaps "_s + describe(sibling);
-        }
-    }
-    return problems;
-}
 
 } // namespace
 
@@ -169,7 +106,7 @@ private slots:
             settings->pages()->setCurrentIndex(page);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        const QStringList problems = cutCaptions(window.get());
+        const QStringList problems = test::cutCaptions(window.get());
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 
@@ -208,7 +145,7 @@ private slots:
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         bar->setGeometry(QRect(QPoint(0, 0), bar->minimumSizeHint().expandedTo(bar->minimumSize())));
-        const QStringList problems = cutCaptions(bar);
+        const QStringList problems = test::cutCaptions(bar);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 };

@@ -8,8 +8,10 @@
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFeeds.h"
+#include "tests/ui/LayoutCheck.h"
 #include "ui/Translations.h"
 #include "ui/main/CategoryListModel.h"
+#include "ui/main/MainRibbon.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProjectDetailsPanel.h"
 #include "ui/main/ProjectGrid.h"
@@ -26,7 +28,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QSqlQuery>
@@ -923,6 +928,50 @@ private slots:
         QCOMPARE(shownGuids(window->recentList()), (QStringList{u"new"_s, u"shop"_s}));
         QCOMPARE(window->recentGrid()->footerText(), u"Всего: 2"_s);
         QCOMPARE(currentGuid(window, window->recentGrid()), u"shop"_s);
+    }
+
+    void layoutHoldsAtEverySize_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("fontScale"); // of the desktop's font
+        for (const double scale : {1.0, 1.5})
+            for (const int width : {600, 800, 1000, 1366})
+                QTest::newRow(qPrintable(u"%1 px, fonts %2x"_s.arg(width).arg(scale))) << width << scale;
+    }
+
+    void layoutHoldsAtEverySize()
+    {
+        // Nothing of the ribbon, the filter bar, the lists or the details overlaps or vanishes; a
+        // ribbon without room for its groups scrolls.
+        QFETCH(int, width);
+        QFETCH(double, fontScale);
+        const QFont desktop = QApplication::font();
+        QFont larger = desktop;
+        larger.setPointSizeF(desktop.pointSizeF() * fontScale);
+        QApplication::setFont(larger);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+        {
+            settings::IniFile ini(iniPath());
+            settings::write(ini, settings::keys::kNoticeVersion, u"1.4"_s); // the notice takes room too
+        }
+        addProject(u"L"_s, m_now, 150000, u"руб."_s);
+        ui::MainWindow* window = startShown();
+        QVERIFY(window);
+        window->resize(width, 560);
+        QTRY_COMPARE(window->width(), width);
+        QCoreApplication::processEvents();
+
+        QVERIFY(window->minimumWidth() <= 600);
+        QVERIFY(!window->newVersionEntry()->isHidden());
+        const QStringList problems = test::cutCaptions(window);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        // The ribbon scrolls exactly when its groups have no room.
+        const bool scrolls = window->ribbon()->width() < window->ribbon()->contentMinimumWidth();
+        QTRY_COMPARE(window->ribbon()->scrollArea()->horizontalScrollBar()->isVisible(), scrolls);
+        // "150000 руб." shows whole at the budget column's default width.
+        QHeaderView* header = window->recentGrid()->view()->horizontalHeader();
+        QVERIFY(header->sectionSize(ui::ProjectListModel::BudgetColumn) >=
+                QFontMetrics(window->recentGrid()->view()->font()).horizontalAdvance(u"150000 руб."_s));
     }
 
     void searchFieldLeavesTheWindowsMinimumAlone()
