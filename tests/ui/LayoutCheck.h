@@ -3,6 +3,7 @@
 // What a reader sees of a window's captions: every one whole and clear of its neighbours.
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +14,26 @@
 namespace kestrova::test {
 
 using namespace Qt::StringLiterals;
+
+/// The desktop's font `scale` times its size while this lives, as a user with larger system
+/// fonts has it; windows made meanwhile follow it.
+class DesktopFontScale
+{
+public:
+    explicit DesktopFontScale(double scale)
+        : m_desktop(QApplication::font())
+    {
+        QFont larger = m_desktop;
+        larger.setPointSizeF(m_desktop.pointSizeF() * scale);
+        QApplication::setFont(larger);
+    }
+    ~DesktopFontScale() { QApplication::setFont(m_desktop); }
+    DesktopFontScale(const DesktopFontScale&) = delete;
+    DesktopFontScale& operator=(const DesktopFontScale&) = delete;
+
+private:
+    QFont m_desktop;
+};
 
 inline QString describe(const QWidget* widget)
 {

@@ -95,11 +95,7 @@ private slots:
         QFETCH(int, page);
         QFETCH(double, fontScale);
 
-        const QFont desktop = QApplication::font();
-        QFont larger = desktop;
-        larger.setPointSizeF(desktop.pointSizeF() * fontScale);
-        QApplication::setFont(larger);
-        const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+        const test::DesktopFontScale fonts(fontScale);
 
         std::unique_ptr<QWidget> window(make());
         if (auto* settings = qobject_cast<ui::SettingsDialog*>(window.get()); settings && page >= 0)

@@ -945,11 +945,7 @@ private slots:
         // ribbon without room for its groups scrolls.
         QFETCH(int, width);
         QFETCH(double, fontScale);
-        const QFont desktop = QApplication::font();
-        QFont larger = desktop;
-        larger.setPointSizeF(desktop.pointSizeF() * fontScale);
-        QApplication::setFont(larger);
-        const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+        const test::DesktopFontScale fonts(fontScale);
         {
             settings::IniFile ini(iniPath());
             settings::write(ini, settings::keys::kNoticeVersion, u"1.4"_s); // the notice takes room too
