@@ -136,13 +136,14 @@ inline const QString kUpdateProjectDescription =
     QStringLiteral("UPDATE projects SET description = :description, DescriptionEdited = 1 WHERE id = :id");
 
 /// The categories of one project: the section's name, and " / " with the subsection's name
-/// when the link is to a subsection.
+/// when the link is to a subsection, in the order they were linked. The "+" keeps the planner
+/// on the index of the project's links: ordered by the key, it would read every link stored.
 inline const QString kSelectProjectCategories = QStringLiteral(
     "SELECT category.name || iif(category_1.subcat = 0, '', ' / ' || category_1.name) AS CatName "
     "FROM project_cat INNER JOIN (category INNER JOIN category AS category_1 ON category.cat = "
     "category_1.cat) "
     "ON project_cat.category = category_1.id "
-    "WHERE category.subcat = 0 AND project_cat.project = :id ORDER BY project_cat.id");
+    "WHERE category.subcat = 0 AND project_cat.project = :id ORDER BY +project_cat.id");
 
 // ---- Update run ----------------------------------------------------------------------------
 

@@ -854,6 +854,10 @@ private slots:
         store::exec(names);
         QCOMPARE(column(names, u"CatName"_s),
                  (QStringList{u"Разработка сайтов"_s, u"Разработка сайтов / Веб-программирование"_s}));
+        // The project's own links are read through their index, never every link stored.
+        const QString plan = queryPlan(db(), store::sql::kSelectProjectCategories);
+        QVERIFY2(plan.contains(u"project_cat_pair (project=?)"_s), qPrintable(plan));
+        QVERIFY2(!plan.contains(u"SCAN project_cat"_s), qPrintable(plan));
     }
 
     void categoryLookupsFindSectionsAndSubsections()
