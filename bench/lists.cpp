@@ -207,8 +207,8 @@ int main(int argc, char** argv)
     {
         store::Connection connection;
         connection.openFile(path);
-        ui::ProjectListModel recent(ui::ProjectListModel::Span::Recent);
-        ui::ProjectListModel archive(ui::ProjectListModel::Span::Archive);
+        ui::ProjectListModel recent(store::ProjectSpan::Recent);
+        ui::ProjectListModel archive(store::ProjectSpan::Archive);
         const double before = residentMiB();
         // The median of 25 openings: a single one tells more of what else the machine is doing.
         std::vector<double> times;

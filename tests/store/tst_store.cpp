@@ -1,6 +1,7 @@
 #include "store/Connection.h"
 #include "store/FeedHealth.h"
 #include "store/ProjectDetails.h"
+#include "store/ProjectLists.h"
 #include "store/ProjectSearch.h"
 #include "store/Query.h"
 #include "store/Schema.h"
@@ -51,22 +52,13 @@ qint64 insertProject(const QSqlDatabase& db, const QString& guid, const QDateTim
 }
 
 /// The guids of the recent list in `order`.
-QStringList recentGuids(const QSqlDatabase& db, const QString& order)
+QStringList recentGuids(const QSqlDatabase& db, store::ProjectOrder order, bool ascending = true)
 {
-    QSqlQuery list = store::prepare(db, store::sql::kSelectRecentProjectIds + order);
-    list.bindValue(u":since"_s, QDateTime::currentDateTime().addDays(-2).toString(kDateFormat));
-    store::exec(list);
-    QList<qint64> found;
-    while (list.next())
-        found << list.value(0).toLongLong();
-    list.finish();
+    const QString boundary = store::spanBoundary(QDateTime::currentDateTime());
     QStringList guids;
-    for (const qint64 id : found) {
-        QSqlQuery guid = store::prepare(db, u"SELECT guid FROM projects WHERE id = :id"_s);
-        guid.bindValue(u":id"_s, id);
-        store::exec(guid);
-        guids << (guid.next() ? guid.value(0).toString() : QString());
-    }
+    for (const store::ProjectRow& row : store::readProjectRows(
+             db, store::readProjectIds(db, store::ProjectSpan::Recent, boundary, order, ascending)))
+        guids << row.guid;
     return guids;
 }
 
@@ -145,14 +137,6 @@ int categoryId(const QSqlDatabase& db, const QString& name)
     return query.next() ? query.value(0).toInt() : -1;
 }
 
-QList<qint64> ids(QSqlQuery& query)
-{
-    QList<qint64> values;
-    while (query.next())
-        values << query.value(0).toLongLong();
-    return values;
-}
-
 QStringList column(QSqlQuery& query, const QString& name)
 {
     QStringList values;
@@ -172,18 +156,8 @@ private:
     store::Connection m_connection;
     QSqlDatabase db() const { return m_connection.database(); }
 
-    /// A list row's fields by name, as the grids show them.
-    QHash<QString, QString> row(qint64 id) const
-    {
-        QSqlQuery query = store::prepare(db(), store::sql::kSelectProjectRow);
-        query.bindValue(u":id"_s, id);
-        store::exec(query);
-        QHash<QString, QString> fields;
-        if (query.next())
-            for (const QString& name : {u"id"_s, u"DateCreate"_s, u"Title"_s, u"GUID"_s, u"Budget"_s})
-                fields.insert(name, query.value(name).toString());
-        return fields;
-    }
+    /// A list row, as the grids show it.
+    store::ProjectRow row(qint64 id) const { return store::readProjectRows(db(), {id}).front(); }
 
 private slots:
     void init()
@@ -421,20 +395,17 @@ private slots:
         const qint64 a = insertProject(db(), u"a"_s, now, 1500, u"руб."_s);
         const qint64 b = insertProject(db(), u"b"_s, now.addDays(-5));
         const qint64 c = insertProject(db(), u"c"_s, now);
-        const auto unread = [this](const QString& since, const QString& sql) {
-            QSqlQuery query = store::prepare(db(), sql);
-            query.bindValue(u":since"_s, since);
-            store::exec(query);
-            return query.next() ? query.value(0).toInt() : -1;
+        const QString since = store::spanBoundary(now);
+        const auto unread = [this, &since](store::ProjectSpan span) {
+            return store::countUnreadProjects(db(), span, since);
         };
-        const QString since = now.addDays(-2).toString(kDateFormat);
-        QCOMPARE(unread(since, store::sql::kCountUnreadRecent), 2);
-        QCOMPARE(unread(since, store::sql::kCountUnreadArchived), 1);
+        QCOMPARE(unread(store::ProjectSpan::Recent), 2);
+        QCOMPARE(unread(store::ProjectSpan::Archive), 1);
 
         store::setProjectUnread(db(), a, false);
-        QCOMPARE(unread(since, store::sql::kCountUnreadRecent), 1);
+        QCOMPARE(unread(store::ProjectSpan::Recent), 1);
         store::setProjectUnread(db(), a, true);
-        QCOMPARE(unread(since, store::sql::kCountUnreadRecent), 2);
+        QCOMPARE(unread(store::ProjectSpan::Recent), 2);
 
         // "Mark all read" reaches the projects the lists show, not one a run stored since.
         store::markProjectsRead(db(), b);
@@ -491,51 +462,43 @@ private slots:
         const qint64 older = insertProject(db(), u"older"_s, since.addSecs(-1));
         const qint64 newest = insertProject(db(), u"newest"_s, now);
 
-        QSqlQuery recent =
-            store::prepare(db(), store::sql::kSelectRecentProjectIds + store::sql::kOrderByDateDesc);
-        recent.bindValue(u":since"_s, since.toString(kDateFormat));
-        store::exec(recent);
-        QCOMPARE(ids(recent), (QList<qint64>{newest, boundary}));
-
-        QSqlQuery archive =
-            store::prepare(db(), store::sql::kSelectArchivedProjectIds + store::sql::kOrderByDateDesc);
-        archive.bindValue(u":since"_s, since.toString(kDateFormat));
-        store::exec(archive);
-        QCOMPARE(ids(archive), QList<qint64>{older});
+        const QString boundaryText = store::spanBoundary(now);
+        QCOMPARE(boundaryText, since.toString(kDateFormat));
+        const auto list = [this, &boundaryText](store::ProjectSpan span) {
+            return store::readProjectIds(db(), span, boundaryText, store::ProjectOrder::Date, false);
+        };
+        QCOMPARE(list(store::ProjectSpan::Recent), (std::vector<qint64>{newest, boundary}));
+        QCOMPARE(list(store::ProjectSpan::Archive), std::vector<qint64>{older});
     }
 
     void listOrders_data()
     {
-        QTest::addColumn<QString>("order");
+        QTest::addColumn<store::ProjectOrder>("order");
+        QTest::addColumn<bool>("ascending");
         QTest::addColumn<QStringList>("guids");
         QTest::newRow("date, newest first")
-            << store::sql::kOrderByDateDesc << QStringList{u"b"_s, u"c"_s, u"a"_s};
+            << store::ProjectOrder::Date << false << QStringList{u"b"_s, u"c"_s, u"a"_s};
         QTest::newRow("date, oldest first")
-            << store::sql::kOrderByDateAsc << QStringList{u"a"_s, u"c"_s, u"b"_s};
-        QTest::newRow("title") << store::sql::kOrderByTitleAsc << QStringList{u"a"_s, u"b"_s, u"c"_s};
+            << store::ProjectOrder::Date << true << QStringList{u"a"_s, u"c"_s, u"b"_s};
+        QTest::newRow("title") << store::ProjectOrder::Title << true << QStringList{u"a"_s, u"b"_s, u"c"_s};
         QTest::newRow("title, descending")
-            << store::sql::kOrderByTitleDesc << QStringList{u"c"_s, u"b"_s, u"a"_s};
-        QTest::newRow("budget") << store::sql::kOrderByBudgetAsc << QStringList{u"c"_s, u"a"_s, u"b"_s};
+            << store::ProjectOrder::Title << false << QStringList{u"c"_s, u"b"_s, u"a"_s};
+        QTest::newRow("budget") << store::ProjectOrder::Budget << true << QStringList{u"c"_s, u"a"_s, u"b"_s};
         QTest::newRow("budget, descending")
-            << store::sql::kOrderByBudgetDesc << QStringList{u"b"_s, u"a"_s, u"c"_s};
+            << store::ProjectOrder::Budget << false << QStringList{u"b"_s, u"a"_s, u"c"_s};
     }
 
     void listOrders()
     {
-        QFETCH(QString, order);
+        QFETCH(store::ProjectOrder, order);
+        QFETCH(bool, ascending);
         QFETCH(QStringList, guids);
         const QDateTime now = QDateTime::currentDateTime();
         insertProject(db(), u"a"_s, now.addSecs(-30), 200, u"USD"_s);
         insertProject(db(), u"b"_s, now.addSecs(-10), 1000, u"USD"_s);
         insertProject(db(), u"c"_s, now.addSecs(-20));
         store::upgradeSchema(db()); // the titles' sort keys, as a start gives rows without them
-        QSqlQuery list = store::prepare(db(), store::sql::kSelectRecentProjectIds + order);
-        list.bindValue(u":since"_s, now.addDays(-2).toString(kDateFormat));
-        store::exec(list);
-        QStringList found;
-        for (const qint64 id : ids(list))
-            found << row(id).value(u"GUID"_s);
-        QCOMPARE(found, guids);
+        QCOMPARE(recentGuids(db(), order, ascending), guids);
     }
 
     void titlesSortAsARussianReaderExpects()
@@ -553,10 +516,10 @@ private slots:
         store::upgradeSchema(db()); // the titles' sort keys, as a start gives rows without them
         const QStringList ascending{u"a-latin"_s, u"Z-latin"_s, u"greek"_s, u"big-a"_s, u"small-a"_s, u"b"_s,
                                     u"YO"_s,      u"ie"_s,      u"yo"_s,    u"E-old"_s, u"e"_s,       u"z"_s};
-        QCOMPARE(recentGuids(db(), store::sql::kOrderByTitleAsc), ascending);
+        QCOMPARE(recentGuids(db(), store::ProjectOrder::Title), ascending);
         QStringList descending = ascending;
         std::reverse(descending.begin(), descending.end());
-        QCOMPARE(recentGuids(db(), store::sql::kOrderByTitleDesc), descending);
+        QCOMPARE(recentGuids(db(), store::ProjectOrder::Title, false), descending);
 
         // Read from the key's index alone, not sorted anew each time.
         for (const QString& order : {store::sql::kOrderByTitleAsc, store::sql::kOrderByTitleDesc}) {
@@ -598,12 +561,12 @@ private slots:
         insertProject(db(), u"none, older"_s, now.addSecs(-70));
         insertProject(db(), u"6000 руб."_s, now.addSecs(-80), 6000, u"руб."_s);
         // 4000, 5000, 6000 and 6000 (the newer first), 15000, 105000 roubles.
-        QCOMPARE(recentGuids(db(), store::sql::kOrderByBudgetAsc),
+        QCOMPARE(recentGuids(db(), store::ProjectOrder::Budget),
                  (QStringList{u"none"_s, u"none, older"_s, u"100 Euro"_s, u"5000 грн"_s, u"200 FM"_s,
                               u"6000 руб."_s, u"15000 руб."_s, u"3500 $"_s}));
-        QStringList descending = recentGuids(db(), store::sql::kOrderByBudgetAsc);
+        QStringList descending = recentGuids(db(), store::ProjectOrder::Budget);
         std::reverse(descending.begin(), descending.end());
-        QCOMPARE(recentGuids(db(), store::sql::kOrderByBudgetDesc), descending);
+        QCOMPARE(recentGuids(db(), store::ProjectOrder::Budget, false), descending);
 
         // Both orders read the value's index; no list is sorted anew.
         for (const QString& order : {store::sql::kOrderByBudgetAsc, store::sql::kOrderByBudgetDesc}) {
@@ -733,7 +696,7 @@ private slots:
 
         for (int start = 0; start < 2; ++start) {
             QCOMPARE(store::upgradeSchema(db()), u"1.3"_s);
-            QCOMPARE(recentGuids(db(), store::sql::kOrderByTitleAsc), (QStringList{u"a"_s, u"b"_s}));
+            QCOMPARE(recentGuids(db(), store::ProjectOrder::Title), (QStringList{u"a"_s, u"b"_s}));
             QCOMPARE(foundGuids(db(), u"старое"_s), (QStringList{u"b"_s, u"a"_s}));
             QCOMPARE(count(db(), u"SELECT count(*) FROM projects_search"_s), 2);
         }
@@ -744,7 +707,7 @@ private slots:
                     u"INSERT INTO projects (title, guid, DateCreate) VALUES ('абрикос', 'c', '%1')"_s.arg(
                         now.toString(kDateFormat)));
         store::upgradeSchema(db());
-        QCOMPARE(recentGuids(db(), store::sql::kOrderByTitleAsc), (QStringList{u"c"_s, u"a"_s, u"b"_s}));
+        QCOMPARE(recentGuids(db(), store::ProjectOrder::Title), (QStringList{u"c"_s, u"a"_s, u"b"_s}));
         QCOMPARE(count(db(), u"SELECT count(*) FROM projects WHERE TitleSortKey IS NULL"_s), 0);
     }
 
@@ -834,10 +797,10 @@ private slots:
         QFETCH(QString, shown);
         const QDateTime now = QDateTime::currentDateTime();
         const qint64 id = insertProject(db(), u"p"_s, now, budget, cy);
-        const QHash<QString, QString> fields = row(id);
-        QCOMPARE(fields.value(u"Budget"_s), shown);
-        QCOMPARE(fields.value(u"DateCreate"_s), now.toString(kDateFormat));
-        QCOMPARE(fields.value(u"Title"_s), u"Проект p"_s);
+        const store::ProjectRow fields = row(id);
+        QCOMPARE(fields.budget, shown);
+        QCOMPARE(fields.dateCreate, now.toString(kDateFormat));
+        QCOMPARE(fields.title, u"Проект p"_s);
     }
 
     void categoryNamesOfAProject()

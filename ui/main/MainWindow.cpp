@@ -112,8 +112,8 @@ MainWindow::MainWindow(StartupOptions options, QWidget* parent)
     : QMainWindow(parent)
     , m_options(std::move(options))
     , m_panelWidth(settings::keys::kDetailsPanelWidth.defaultValue)
-    , m_recentList(new ProjectListModel(ProjectListModel::Span::Recent, this))
-    , m_archiveList(new ProjectListModel(ProjectListModel::Span::Archive, this))
+    , m_recentList(new ProjectListModel(store::ProjectSpan::Recent, this))
+    , m_archiveList(new ProjectListModel(store::ProjectSpan::Archive, this))
     , m_categories(new CategoryListModel(this))
     , m_autoUpdateTimer(new QTimer(this))
     , m_readTimer(new QTimer(this))
@@ -845,7 +845,7 @@ void MainWindow::openList(ProjectListModel* list, ProjectGrid* grid)
 void MainWindow::reopenList(ProjectListModel* list, ProjectGrid* grid,
                             const std::shared_ptr<const std::vector<qint64>>& matches)
 {
-    const ProjectRow* current = list->project(grid->view()->currentRow());
+    const store::ProjectRow* current = list->project(grid->view()->currentRow());
     const QString guid = current ? current->guid : QString();
     {
         const QScopedValueRollback quiet(m_quietDataChange, true);
@@ -874,13 +874,13 @@ void MainWindow::searchProjects()
     const auto matches = searchMatches();
     bool currentChanged = false;
     for (const auto& [list, grid] : {std::pair{m_recentList, m_recentGrid}, {m_archiveList, m_archiveGrid}}) {
-        const ProjectRow* before = list->project(grid->view()->currentRow());
+        const store::ProjectRow* before = list->project(grid->view()->currentRow());
         const qint64 id = before ? before->id : -1;
         const QScopedValueRollback quiet(m_quietDataChange, true);
         list->setMatches(matches);
         const int row = list->rowOfId(id);
         grid->view()->setCurrentRow(row < 0 ? 0 : row);
-        const ProjectRow* after = list->project(grid->view()->currentRow());
+        const store::ProjectRow* after = list->project(grid->view()->currentRow());
         if (grid == m_pages->currentWidget() && (after ? after->id : -1) != id)
             currentChanged = true;
     }
@@ -959,13 +959,13 @@ void MainWindow::showProject(ProjectListModel* list, ProjectGrid* grid)
     // Leaving a project writes what the user typed into its description.
     saveDescription();
 
-    const ProjectRow* current = list->project(grid->view()->currentRow());
+    const store::ProjectRow* current = list->project(grid->view()->currentRow());
     if (!current) {
         m_details->showNoProject();
         m_categories->close();
         return;
     }
-    const ProjectRow row = *current;
+    const store::ProjectRow row = *current;
     const store::ProjectDetails details = store::readProjectDetails(m_connection.database(), row.id);
     m_details->showProject(row.id, row.title, row.budget, details.link, details.description,
                            details.descriptionEdited);

@@ -9,6 +9,8 @@
 #include <QDBusPendingReply>
 #include <QVariantMap>
 
+#include <utility>
+
 namespace kestrova::ui {
 
 using namespace Qt::StringLiterals;
@@ -104,12 +106,28 @@ void Notifier::announceNewProjects(int count, qint64 project, const QList<store:
                                    const QString& problems)
 {
     const Announcement news{count, project, named, problems};
-    if (!bus().isConnected())
+    if (!bus().isConnected()) {
         showBalloon(news);
-    else if (!m_capabilities)
+        return;
+    }
+    if (m_sending) {
+        m_waiting = news;
+        return;
+    }
+    m_sending = true;
+    if (!m_capabilities)
         askCapabilities(news);
     else
         sendNotification(news);
+}
+
+void Notifier::onSent()
+{
+    m_sending = false;
+    if (!m_waiting)
+        return;
+    const Announcement news = *std::exchange(m_waiting, std::nullopt);
+    announceNewProjects(news.count, news.project, news.named, news.problems);
 }
 
 void Notifier::askCapabilities(const Announcement& news)
@@ -123,6 +141,7 @@ void Notifier::askCapabilities(const Announcement& news)
         if (reply.isError()) {
             qCWarning(log) << "no notification service, the tray balloon instead:" << reply.error().message();
             showBalloon(news);
+            onSent();
             return;
         }
         m_capabilities = reply.value();
@@ -148,10 +167,12 @@ void Notifier::sendNotification(const Announcement& news)
             qCWarning(log) << "notification not shown, the tray balloon instead:" << reply.error().message();
             m_capabilities.reset(); // the service may be another one next time
             showBalloon(news);
+            onSent();
             return;
         }
         m_shownId = reply.value();
         m_shownProject = news.project;
+        onSent();
     });
 }
 

@@ -76,6 +76,8 @@ private:
     void askCapabilities(const Announcement& news);
     void sendNotification(const Announcement& news);
     void showBalloon(const Announcement& news);
+    /// The service has answered (or failed to): news that came meanwhile goes out now.
+    void onSent();
 
     Tray* m_tray;
     std::optional<QDBusConnection> m_bus;
@@ -83,6 +85,10 @@ private:
     /// What the service can do, once asked: body markup means titles must be escaped.
     std::optional<QStringList> m_capabilities;
     uint m_shownId = 0; ///< the notification of ours on screen, 0 when none
+    /// A call to the service is under way: the notification it shows is not known yet, so news
+    /// coming meanwhile waits for it (and then replaces it) rather than being shown beside it.
+    bool m_sending = false;
+    std::optional<Announcement> m_waiting; ///< the latest such news
     qint64 m_shownProject = -1;
     qint64 m_balloonProject = -1;
 };

@@ -1,15 +1,12 @@
 #include "ui/main/ProjectListModel.h"
 
-#include "store/Query.h"
-#include "store/Sql.h"
 #include "store/StoreError.h"
 #include "store/UnreadProjects.h"
 #include "ui/Logging.h"
 
-#include <QSqlQuery>
-
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kestrova::ui {
 
@@ -30,22 +27,21 @@ QString shownDate(const QString& stored)
     return stored.mid(8, 2) + u'.' + stored.mid(5, 2) + u'.' + stored.left(4) + stored.mid(10, 9);
 }
 
-const QString& orderBy(int column, Qt::SortOrder order)
+store::ProjectOrder projectOrder(int column)
 {
-    const bool ascending = order == Qt::AscendingOrder;
     switch (column) {
     case ProjectListModel::TitleColumn:
-        return ascending ? store::sql::kOrderByTitleAsc : store::sql::kOrderByTitleDesc;
+        return store::ProjectOrder::Title;
     case ProjectListModel::BudgetColumn:
-        return ascending ? store::sql::kOrderByBudgetAsc : store::sql::kOrderByBudgetDesc;
+        return store::ProjectOrder::Budget;
     default:
-        return ascending ? store::sql::kOrderByDateAsc : store::sql::kOrderByDateDesc;
+        return store::ProjectOrder::Date;
     }
 }
 
 } // namespace
 
-ProjectListModel::ProjectListModel(Span span, QObject* parent)
+ProjectListModel::ProjectListModel(store::ProjectSpan span, QObject* parent)
     : QAbstractTableModel(parent)
     , m_span(span)
     , m_rows(kCachedRows)
@@ -56,16 +52,8 @@ ProjectListModel::ProjectListModel(Span span, QObject* parent)
 
 std::vector<qint64> ProjectListModel::readIds() const
 {
-    const QString& select =
-        m_span == Span::Recent ? store::sql::kSelectRecentProjectIds : store::sql::kSelectArchivedProjectIds;
-    QSqlQuery query = store::prepare(m_db, select + orderBy(m_sortColumn, m_sortOrder));
-    query.bindValue(QStringLiteral(":since"), m_since);
-    store::exec(query);
-    std::vector<qint64> ids;
-    while (query.next())
-        ids.push_back(query.value(0).toLongLong());
-    ids.shrink_to_fit();
-    return ids;
+    return store::readProjectIds(m_db, m_span, m_since, projectOrder(m_sortColumn),
+                                 m_sortOrder == Qt::AscendingOrder);
 }
 
 std::vector<qint64> ProjectListModel::shown(const std::vector<qint64>& all) const
@@ -79,15 +67,6 @@ std::vector<qint64> ProjectListModel::shown(const std::vector<qint64>& all) cons
     return ids;
 }
 
-int ProjectListModel::readUnreadCount() const
-{
-    QSqlQuery query = store::prepare(m_db, m_span == Span::Recent ? store::sql::kCountUnreadRecent
-                                                                  : store::sql::kCountUnreadArchived);
-    query.bindValue(QStringLiteral(":since"), m_since);
-    store::exec(query);
-    return query.next() ? query.value(0).toInt() : 0;
-}
-
 void ProjectListModel::open(const QSqlDatabase& db, const QDateTime& now)
 {
     beginResetModel();
@@ -98,11 +77,11 @@ void ProjectListModel::open(const QSqlDatabase& db, const QDateTime& now)
     m_unreadCount = 0;
     m_open = false;
     m_db = db;
-    m_since = now.addDays(-2).toString(store::sql::kDateTimeFormat);
+    m_since = store::spanBoundary(now);
     try {
         m_allIds = readIds();
         m_ids = shown(m_allIds);
-        m_unreadCount = readUnreadCount();
+        m_unreadCount = store::countUnreadProjects(m_db, m_span, m_since);
         m_open = true;
     } catch (...) {
         m_ids.clear();
@@ -147,32 +126,21 @@ void ProjectListModel::fetchAround(int row) const
     // Rows are shown a screen at a time: read those around the one asked for.
     const int first = qMax(0, row - kFetchAround / 4);
     const int last = qMin(static_cast<int>(m_ids.size()) - 1, row + kFetchAround);
-    QSqlQuery query = store::prepare(m_db, store::sql::kSelectProjectRow);
-    for (int i = first; i <= last; ++i) {
-        if (m_rows.contains(m_ids[i]))
-            continue;
-        query.bindValue(QStringLiteral(":id"), m_ids[i]);
-        store::exec(query);
-        auto* project = new ProjectRow;
-        project->id = m_ids[i];
-        if (query.next()) {
-            project->dateCreate = query.value(1).toString();
-            project->title = query.value(2).toString();
-            project->guid = query.value(3).toString();
-            project->budget = query.value(4).toString();
-            project->link = query.value(5).toString();
-            project->unread = query.value(6).toBool();
-        }
-        query.finish();
-        m_rows.insert(m_ids[i], project);
+    std::vector<qint64> missing;
+    for (int i = first; i <= last; ++i)
+        if (!m_rows.contains(m_ids[i]))
+            missing.push_back(m_ids[i]);
+    for (store::ProjectRow& read : store::readProjectRows(m_db, missing)) {
+        const qint64 id = read.id;
+        m_rows.insert(id, new store::ProjectRow(std::move(read)));
     }
 }
 
-const ProjectRow* ProjectListModel::project(int row) const
+const store::ProjectRow* ProjectListModel::project(int row) const
 {
     if (row < 0 || row >= static_cast<int>(m_ids.size()))
         return nullptr;
-    if (const ProjectRow* cached = m_rows.object(m_ids[row]))
+    if (const store::ProjectRow* cached = m_rows.object(m_ids[row]))
         return cached;
     try {
         fetchAround(row);
@@ -185,16 +153,13 @@ const ProjectRow* ProjectListModel::project(int row) const
 
 int ProjectListModel::rowOfGuid(const QString& guid) const
 {
-    QSqlQuery query = store::prepare(m_db, store::sql::kSelectProjectByGuid);
-    query.bindValue(QStringLiteral(":guid"), guid);
-    store::exec(query);
-    std::unordered_map<qint64, bool> wanted;
-    while (query.next())
-        wanted.emplace(query.value(0).toLongLong(), true);
+    std::unordered_set<qint64> wanted;
+    for (const qint64 id : store::readProjectIdsOfGuid(m_db, guid))
+        wanted.insert(id);
     if (wanted.empty())
         return -1;
     const auto found =
-        std::find_if(m_ids.cbegin(), m_ids.cend(), [&wanted](qint64 id) { return wanted.count(id) > 0; });
+        std::find_if(m_ids.cbegin(), m_ids.cend(), [&wanted](qint64 id) { return wanted.contains(id); });
     return found == m_ids.cend() ? -1 : static_cast<int>(found - m_ids.cbegin());
 }
 
@@ -206,7 +171,7 @@ int ProjectListModel::rowOfId(qint64 id) const
 
 void ProjectListModel::setUnread(int row, bool unread)
 {
-    const ProjectRow* cached = project(row);
+    const store::ProjectRow* cached = project(row);
     if (!cached || cached->unread == unread)
         return;
     store::setProjectUnread(m_db, cached->id, unread);
@@ -253,7 +218,7 @@ QVariant ProjectListModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
-    const ProjectRow* row = project(index.row());
+    const store::ProjectRow* row = project(index.row());
     if (!row)
         return {};
     switch (role) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/main/ProjectRow.h"
+#include "store/ProjectLists.h"
 
 #include <QAbstractTableModel>
 #include <QCache>
@@ -40,13 +40,7 @@ public:
         LinkRole,
         UnreadRole ///< stored new by a run and not yet seen (bool)
     };
-    enum class Span
-    {
-        Recent,  ///< published at or after the moment two days before opening
-        Archive, ///< published before it
-    };
-
-    explicit ProjectListModel(Span span, QObject* parent = nullptr);
+    explicit ProjectListModel(store::ProjectSpan span, QObject* parent = nullptr);
 
     /// (Re)opens the list on `db`; the two-day boundary is taken from `now`. The rows keep the
     /// order the user sorted by and the search's narrowing. Throws StoreError, and the list is
@@ -63,7 +57,7 @@ public:
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     /// The row at `row` of the shown order, or null (no such row, or it can't be read).
-    const ProjectRow* project(int row) const;
+    const store::ProjectRow* project(int row) const;
     /// The first row (in the shown order) of a project whose guid equals `guid` exactly;
     /// -1 when none. Throws StoreError.
     int rowOfGuid(const QString& guid) const;
@@ -95,19 +89,18 @@ private:
     std::vector<qint64> readIds() const;
     /// The ids of `all` that the search found, in their order; all of them without a search.
     std::vector<qint64> shown(const std::vector<qint64>& all) const;
-    int readUnreadCount() const;
     void fetchAround(int row) const;
 
-    Span m_span;
+    store::ProjectSpan m_span;
     bool m_open = false;
     QSqlDatabase m_db;
-    QString m_since;
+    QString m_since; ///< where the lists split (store::spanBoundary)
     std::vector<qint64> m_allIds;                         ///< the whole list, in order
     std::shared_ptr<const std::vector<qint64>> m_matches; ///< what the search found; null: no search
     std::vector<qint64> m_ids;                            ///< the rows shown
     qint64 m_lastId = 0;                                  ///< the largest key of the whole list
     int m_unreadCount = 0;                                ///< unread projects of the whole list
-    mutable QCache<qint64, ProjectRow> m_rows;
+    mutable QCache<qint64, store::ProjectRow> m_rows;
     QFont m_boldFont;
     int m_sortColumn = DateColumn;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;

@@ -148,7 +148,7 @@ public:
 
     QString currentGuid(ui::ProjectGrid* grid) const
     {
-        const ui::ProjectRow* row = grid->model()->project(grid->view()->currentRow());
+        const store::ProjectRow* row = grid->model()->project(grid->view()->currentRow());
         return row ? row->guid : QString();
     }
 

@@ -119,7 +119,7 @@ void clickRow(ui::ProjectGrid* grid, int row)
 QString currentGuid(ui::MainWindow* window, ui::ProjectGrid* grid)
 {
     Q_UNUSED(window);
-    const ui::ProjectRow* row = grid->model()->project(grid->view()->currentRow());
+    const store::ProjectRow* row = grid->model()->project(grid->view()->currentRow());
     return row ? row->guid : QString();
 }
 

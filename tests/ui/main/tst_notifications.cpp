@@ -274,8 +274,13 @@ private slots:
         emitFromService(u"NotificationClosed"_s, {m_service.shown[1].id, 2u});
         QTest::qWait(50);
         runEnds(2, ids.mid(0, 2));
-        QTRY_COMPARE(m_service.shown.size(), 3);
+        // Two runs ending before the service has answered for the first: the second waits for
+        // the first's number and replaces it, rather than showing a notification beside it.
+        runEnds(3, ids.mid(0, 3));
+        QTRY_COMPARE(m_service.shown.size(), 4);
         QCOMPARE(m_service.shown[2].replaces, 0u);
+        QCOMPARE(m_service.shown[3].replaces, m_service.shown[2].id);
+        QCOMPARE(m_service.shown[3].summary, u"3 новых проекта"_s);
     }
 
     void openBringsUpTheFirstNewProject_data()
