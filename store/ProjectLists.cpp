@@ -37,9 +37,7 @@ std::vector<qint64> readProjectIds(const QSqlDatabase& db, ProjectSpan span, con
     QSqlQuery query = prepare(db, select + orderBy(order, ascending));
     query.bindValue(u":since"_s, boundary);
     exec(query);
-    std::vector<qint64> ids;
-    while (query.next())
-        ids.push_back(query.value(0).toLongLong());
+    std::vector<qint64> ids = readKeys(query);
     ids.shrink_to_fit();
     return ids;
 }
@@ -81,10 +79,7 @@ std::vector<qint64> readProjectIdsOfGuid(const QSqlDatabase& db, const QString& 
     QSqlQuery query = prepare(db, sql::kSelectProjectByGuid);
     query.bindValue(u":guid"_s, guid);
     exec(query);
-    std::vector<qint64> ids;
-    while (query.next())
-        ids.push_back(query.value(0).toLongLong());
-    return ids;
+    return readKeys(query);
 }
 
 } // namespace kestrova::store

@@ -36,10 +36,7 @@ std::vector<qint64> findProjects(const QSqlDatabase& db, const QString& expressi
     QSqlQuery query = prepare(db, sql::kSelectMatchingProjectIds);
     query.bindValue(u":words"_s, expression);
     exec(query);
-    std::vector<qint64> ids;
-    while (query.next())
-        ids.push_back(query.value(0).toLongLong());
-    return ids;
+    return readKeys(query);
 }
 
 } // namespace kestrova::store

@@ -39,6 +39,14 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql)
     return query;
 }
 
+std::vector<qint64> readKeys(QSqlQuery& query)
+{
+    std::vector<qint64> keys;
+    while (query.next())
+        keys.push_back(query.value(0).toLongLong());
+    return keys;
+}
+
 QString boundText(const QString& text)
 {
     return text.isNull() ? QStringLiteral("") : text;

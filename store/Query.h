@@ -4,6 +4,8 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <vector>
+
 namespace kestrova::store {
 
 /// A forward-only statement prepared on `db`. Throws StoreError when the engine refuses it.
@@ -14,6 +16,9 @@ void exec(QSqlQuery& query);
 
 /// Prepares and runs a statement that takes no values.
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql);
+
+/// The first column of the rows a query has not yet given, read as keys.
+std::vector<qint64> readKeys(QSqlQuery& query);
 
 /// `text` as a value to bind to a text column: an empty text is stored as empty text, never
 /// as NULL (a null QString binds as NULL).
