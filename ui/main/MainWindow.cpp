@@ -117,6 +117,7 @@ MainWindow::MainWindow(StartupOptions options, QWidget* parent)
     , m_categories(new CategoryListModel(this))
     , m_autoUpdateTimer(new QTimer(this))
     , m_readTimer(new QTimer(this))
+    , m_searchTimer(new QTimer(this))
     , m_updateThread(std::make_unique<harvest::UpdateThread>(&m_state))
 {
     if (!m_options.trayAvailable)
@@ -159,6 +160,10 @@ MainWindow::MainWindow(StartupOptions options, QWidget* parent)
     m_readTimer->setObjectName(u"readTimer"_s);
     m_readTimer->setSingleShot(true);
     m_readTimer->setInterval(kReadAfterMs);
+    // Keys typed while a search of a large archive runs are taken together when it ends, and
+    // searched for once rather than a search each: typing stays smooth at any size.
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(0);
     connectCommands();
     addShortcuts();
 
@@ -273,7 +278,8 @@ void MainWindow::connectCommands()
     // after a switch lands on the project it is typed against.
     connect(m_pages, &QTabWidget::currentChanged, this, handle(&MainWindow::followCurrentProject));
     connect(m_updateThread.get(), &harvest::UpdateThread::feedStarted, this, &MainWindow::showRunProgress);
-    connect(m_searchEdit, &QLineEdit::textChanged, this, handle(&MainWindow::searchProjects));
+    connect(m_searchEdit, &QLineEdit::textChanged, m_searchTimer, qOverload<>(&QTimer::start));
+    connect(m_searchTimer, &QTimer::timeout, this, handle(&MainWindow::searchProjects));
     connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, &MainWindow::focusSearch);
     auto* clearSearch = new QShortcut(QKeySequence::Cancel, m_searchEdit);
     clearSearch->setContext(Qt::WidgetShortcut);

@@ -233,6 +233,7 @@ private:
     CategoryListModel* m_categories;
     QTimer* m_autoUpdateTimer;
     QTimer* m_readTimer;
+    QTimer* m_searchTimer; ///< searches once the keys typed so far are all taken
     std::unique_ptr<harvest::UpdateThread> m_updateThread;
 
     MainRibbon* m_ribbon = nullptr;

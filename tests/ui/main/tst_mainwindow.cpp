@@ -92,6 +92,8 @@ public slots:
     void open(const QUrl& url) { opened << url; }
 };
 
+/// Types `text` as fast as a user can: the keys arrive together, then the event loop takes what
+/// they started (a search).
 void typeText(QWidget* widget, const QString& text)
 {
     // QTest::keyClicks can't send Cyrillic: one key event per character.
@@ -101,6 +103,7 @@ void typeText(QWidget* widget, const QString& text)
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(widget, &release);
     }
+    QCoreApplication::processEvents();
 }
 
 /// One tick of the auto-update countdown, as the window's timer gives it.
@@ -870,8 +873,17 @@ private slots:
         QCOMPARE(window->recentGrid()->footerText(), u"Всего: 0"_s);
         QCOMPARE(window->details()->projectId(), -1);
 
+        // Keys that arrive together are searched for once, not once each.
+        search->clear();
+        QCoreApplication::processEvents();
+        QSignalSpy searches(window->recentList(), &QAbstractItemModel::modelReset);
+        typeText(search, u"сайт php"_s);
+        QCOMPARE(searches.size(), 1);
+        QCOMPARE(shownGuids(window->recentList()), QStringList{u"shop"_s});
+
         // Escape clears the field: everything is listed again.
         QTest::keyClick(search, Qt::Key_Escape);
+        QCoreApplication::processEvents();
         QCOMPARE(search->text(), QString());
         QCOMPARE(shownGuids(window->recentList()), (QStringList{u"shop"_s, u"logo"_s, u"banner"_s}));
         QCOMPARE(window->archiveGrid()->footerText(), u"Всего: 2"_s);
