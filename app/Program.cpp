@@ -1,29 +1,24 @@
 #include "app/Program.h"
 
+#include "app/Startup.h"
 #include "harvest/UpdateThread.h"
 #include "ui/main/MainWindow.h"
+#include "ui/main/Workspace.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/version/AboutDialog.h"
 #include "ui/version/NewVersionDialog.h"
 
-#include <QCheckBox>
-
 namespace kestrova::app {
 
-Program::Program(ui::StartupOptions options)
-    : m_main(std::make_unique<ui::MainWindow>(std::move(options)))
+Program::Program(const StartupOptions& options)
+    : m_main(std::make_unique<ui::MainWindow>(Startup::run(options), options))
 {
     ui::MainWindow* main = m_main.get();
-    m_settings = std::make_unique<ui::SettingsDialog>(*main, main->sharedState(), main->iniFileName(),
+    m_settings = std::make_unique<ui::SettingsDialog>(*main->autoUpdate(), main->iniFileName(),
                                                       main->connection().database(), main);
     ui::SettingsDialog* settings = m_settings.get();
-    main->setPeriodSource([settings] { return settings->period(); });
-    // The toggle has already changed: its state goes into the check box, so OK writes both keys
-    // and finds no change of its own to apply.
-    main->setAutoUpdateOkAction([main, settings] {
-        settings->autoUpdateCheck()->setChecked(main->autoUpdateToggleDown());
-        settings->applyAutoUpdate();
-    });
+    QObject::connect(main, &ui::MainWindow::subscriptionSettingsRequested, settings,
+                     [settings] { settings->showPage(ui::SettingsDialog::Page::Subscriptions); });
 
     m_about = std::make_unique<ui::AboutDialog>(main);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/main/StartupOptions.h"
+#include "app/StartupOptions.h"
 
 #include <memory>
 
@@ -13,16 +13,16 @@ class SettingsDialog;
 
 namespace kestrova::app {
 
-/// The program's four windows, created in their order and wired to each other: the main window
-/// (its creation runs the start-up sequence), the settings dialog (which sets the auto-update
-/// toggle and timer and becomes the countdown's period and the toggle's OK action), the About
+/// The start-up sequence, then the program's four windows, created in their order and wired to
+/// each other: the main window (on the workspace start-up opened), the settings dialog (which
+/// switches the main window's auto-update as the settings say and sets its period), the About
 /// dialog, the new-version dialog (which takes the notices of the daily check). Destroying it
 /// releases them in the reverse order, so the settings dialog writes "AutoUpdate" before the main
 /// window writes the rest and waits for a run in progress. Window thread only.
 class Program
 {
 public:
-    explicit Program(ui::StartupOptions options);
+    explicit Program(const StartupOptions& options);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

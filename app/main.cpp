@@ -4,6 +4,7 @@
 #include "app/InstanceGuard.h"
 #include "app/Program.h"
 #include "app/RuntimeFolder.h"
+#include "app/StartupOptions.h"
 #include "app/TerminationSignals.h"
 #include "ui/Translations.h"
 #include "ui/main/MainWindow.h"
@@ -42,7 +43,7 @@ int main(int argc, char** argv)
 
     app::InstanceGuard guard;
 
-    ui::StartupOptions options;
+    app::StartupOptions options;
     options.programDir = QCoreApplication::applicationDirPath();
     options.currentDir = QDir::currentPath();
     options.startHidden = arguments.isSet(hidden);
@@ -50,7 +51,7 @@ int main(int argc, char** argv)
         return guard.acquire(!startHidden);
     };
 
-    // The windows in their order; creating the main window runs the start-up sequence.
+    // The start-up sequence, then the windows in their order.
     app::Program program(options);
     ui::MainWindow& mainWindow = program.mainWindow();
     QObject::connect(&guard, &app::InstanceGuard::activationRequested, &mainWindow,

@@ -9,6 +9,7 @@
 //
 //   build/bench/lists [--projects N] (or build/bench/lists N)
 
+#include "app/Startup.h"
 #include "harvest/UpdateThread.h"
 #include "store/Compaction.h"
 #include "store/Connection.h"
@@ -16,9 +17,12 @@
 #include "store/Schema.h"
 #include "store/Script.h"
 #include "store/Sql.h"
+#include "ui/AutoUpdate.h"
 #include "ui/main/MainWindow.h"
+#include "ui/main/ProjectBrowser.h"
 #include "ui/main/ProjectGrid.h"
 #include "ui/main/ProjectListModel.h"
+#include "ui/main/Workspace.h"
 #include "ui/widgets/GridView.h"
 
 #include <QApplication>
@@ -241,7 +245,7 @@ int main(int argc, char** argv)
     out << "database file after compaction: " << QString::number(QFileInfo(path).size() / 1048576.0, 'f', 1)
         << " MiB" << Qt::endl;
 
-    ui::StartupOptions options;
+    app::StartupOptions options;
     options.programDir = dir.path();
     options.currentDir = dir.path();
     options.trayAvailable = [] {
@@ -251,7 +255,8 @@ int main(int argc, char** argv)
     // Nothing to reclaim: compaction is skipped, so the start doesn't grow with the archive.
     double quickest = 0;
     for (int start = 0; start < 5; ++start) {
-        const double ms = milliseconds([&] { window = std::make_unique<ui::MainWindow>(options); });
+        const double ms = milliseconds(
+            [&] { window = std::make_unique<ui::MainWindow>(app::Startup::run(options), options); });
         quickest = start == 0 ? ms : std::min(quickest, ms);
         window.reset();
     }
@@ -267,7 +272,8 @@ int main(int argc, char** argv)
         store::exec(remove);
     }
     const double beforeStart = residentMiB();
-    const double startMs = milliseconds([&] { window = std::make_unique<ui::MainWindow>(options); });
+    const double startMs =
+        milliseconds([&] { window = std::make_unique<ui::MainWindow>(app::Startup::run(options), options); });
     print(QStringLiteral("start-up, a sixth of the projects removed (compacted)"), startMs,
           residentMiB() - beforeStart);
     print(QStringLiteral("first show"), milliseconds([&] {
@@ -275,7 +281,7 @@ int main(int argc, char** argv)
               QApplication::processEvents();
           }));
 
-    ui::GridView* view = window->recentGrid()->view();
+    ui::GridView* view = window->browser()->recentGrid()->view();
     const int moves = 1000;
     const double moveMs = milliseconds([&] {
         for (int i = 0; i < moves; ++i)
@@ -290,7 +296,7 @@ int main(int argc, char** argv)
 
     // Typing into the search field, a key at a time; each keystroke narrows both lists and
     // repaints them.
-    QLineEdit* search = window->searchEdit();
+    QLineEdit* search = window->browser()->searchEdit();
     for (const QString& typed : {QStringLiteral("сайт php"), QStringLiteral("ёмкий магазин"),
                                  QStringLiteral("интернет-магазин"), QStringLiteral("карон")}) {
         search->clear();
@@ -307,8 +313,8 @@ int main(int argc, char** argv)
             sum += ms;
         print(QStringLiteral("search \"%1\" (%2 + %3 found), per key")
                   .arg(typed)
-                  .arg(window->recentList()->rowCount())
-                  .arg(window->archiveList()->rowCount()),
+                  .arg(window->browser()->recentList()->rowCount())
+                  .arg(window->browser()->archiveList()->rowCount()),
               sum / keystrokes.size());
         print(QStringLiteral("  its slowest key"), worst);
     }
@@ -321,7 +327,7 @@ int main(int argc, char** argv)
     const double beforeRefresh = residentMiB();
     const double refreshMs = milliseconds([&] {
         emit window->updateThread()->runFinished(harvest::RunSummary());
-        QMetaObject::invokeMethod(window.get(), "onAutoUpdateTick", Qt::DirectConnection);
+        window->autoUpdate()->tick();
     });
     print(QStringLiteral("refresh both lists after a run"), refreshMs, residentMiB() - beforeRefresh);
     out << "resident memory with the window open: " << QString::number(residentMiB(), 'f', 1) << " MiB"

@@ -11,8 +11,10 @@
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFeeds.h"
+#include "ui/AutoUpdate.h"
 #include "ui/main/FilterBar.h"
 #include "ui/main/MainWindow.h"
+#include "ui/main/ProjectBrowser.h"
 #include "ui/main/ProjectListModel.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/settings/SubscriptionModel.h"
@@ -44,7 +46,7 @@ namespace {
 /// One tick of the auto-update countdown, as the window's timer gives it.
 void tick(ui::MainWindow* window)
 {
-    QMetaObject::invokeMethod(window, "onAutoUpdateTick", Qt::DirectConnection);
+    window->autoUpdate()->tick();
 }
 
 } // namespace
@@ -61,7 +63,7 @@ class TestProgram : public QObject
 
     std::unique_ptr<app::Program> start()
     {
-        ui::StartupOptions options;
+        app::StartupOptions options;
         options.programDir = m_dir->path();
         options.currentDir = m_dir->path();
         options.trayAvailable = [] {
@@ -134,15 +136,16 @@ private slots:
         QVERIFY(!bar->withoutBudgetCheck()->isChecked());
         QCOMPARE(bar->excludeWordsEdit()->text(), u"реферат"_s);
         QVERIFY(!bar->saveButton()->isEnabled());
-        QCOMPARE(program->mainWindow().recentList()->sortColumn(), 1);
-        QCOMPARE(program->mainWindow().recentList()->sortOrder(), Qt::AscendingOrder);
-        QCOMPARE(program->mainWindow().archiveList()->sortColumn(), 2);
-        QCOMPARE(program->mainWindow().archiveList()->sortOrder(), Qt::DescendingOrder);
+        QCOMPARE(program->mainWindow().browser()->recentList()->sortColumn(), 1);
+        QCOMPARE(program->mainWindow().browser()->recentList()->sortOrder(), Qt::AscendingOrder);
+        QCOMPARE(program->mainWindow().browser()->archiveList()->sortColumn(), 2);
+        QCOMPARE(program->mainWindow().browser()->archiveList()->sortOrder(), Qt::DescendingOrder);
 
         QCOMPARE(program->settingsDialog().period(), 10);
-        QCOMPARE(program->mainWindow().period(), 10);
-        QVERIFY(program->mainWindow().autoUpdateToggleDown());
-        QVERIFY(program->mainWindow().autoUpdateTimerEnabled());
+        QCOMPARE(program->mainWindow().autoUpdate()->period(), 10);
+        QVERIFY(program->mainWindow().autoUpdate()->isOn());
+        QVERIFY(program->mainWindow().autoUpdateButton()->isChecked());
+        QVERIFY(program->mainWindow().autoUpdate()->isCounting());
     }
 
     void theToggleWritesAutoUpdateThroughTheSettingsDialog()
@@ -153,7 +156,8 @@ private slots:
         program->settingsDialog().periodSlider()->setValue(20); // moved, dialog left by its close box
 
         program->mainWindow().autoUpdateButton()->click();
-        QVERIFY(!program->mainWindow().autoUpdateToggleDown());
+        QVERIFY(!program->mainWindow().autoUpdate()->isOn());
+        QVERIFY(!program->mainWindow().autoUpdateButton()->isChecked());
         QVERIFY(!program->settingsDialog().autoUpdateCheck()->isChecked());
         QCOMPARE(program->mainWindow().statusText(), u"Автообновление: отключено"_s);
         QCOMPARE(ini.readInteger(u"AutoUpdate"_s, u"Period"_s, 0), 20);
@@ -176,11 +180,11 @@ private slots:
 
         runUpdate(main);
         QCOMPARE(storedGuids(), QStringList{u"dear"_s});
-        QCOMPARE(main.recentList()->rowCount(), 0); // until the first tick after the run
+        QCOMPARE(main.browser()->recentList()->rowCount(), 0); // until the first tick after the run
         QVERIFY(main.updateButton()->isEnabled());
-        QVERIFY(main.autoUpdateTimerEnabled());
+        QVERIFY(main.autoUpdate()->isCounting());
         tick(&main);
-        QCOMPARE(main.archiveList()->rowCount() + main.recentList()->rowCount(), 1);
+        QCOMPARE(main.browser()->archiveList()->rowCount() + main.browser()->recentList()->rowCount(), 1);
     }
 
     void aRunShowsInTheSubscriptionsGrid()

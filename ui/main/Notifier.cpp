@@ -1,5 +1,8 @@
 #include "ui/main/Notifier.h"
 
+#include "harvest/RunTypes.h"
+#include "store/Connection.h"
+#include "store/StoreError.h"
 #include "ui/Logging.h"
 #include "ui/Plural.h"
 #include "ui/main/Tray.h"
@@ -100,6 +103,26 @@ QString Notifier::bodyText(int count, const QList<store::ProjectHeadline>& named
     if (!problems.isEmpty())
         lines << problems;
     return lines.join(u'\n');
+}
+
+void Notifier::announceRun(const harvest::RunSummary& summary, const QString& problems,
+                           const store::Connection& connection)
+{
+    if (summary.newProjects > 0) {
+        // The news goes out whatever the headlines; without them it says the count alone.
+        QList<store::ProjectHeadline> named;
+        if (connection.isOpen()) {
+            try {
+                named = store::readProjectHeadlines(connection.database(),
+                                                    summary.newProjectIds.mid(0, kNamedProjects));
+            } catch (const store::StoreError& error) {
+                qCWarning(log) << "new projects' titles not read:" << error.message();
+            }
+        }
+        announceNewProjects(summary.newProjects, summary.newProjectIds.value(0, -1), named, problems);
+    } else if (!problems.isEmpty()) {
+        m_tray->showBalloon(Tray::Balloon::Problems, problems);
+    }
 }
 
 void Notifier::announceNewProjects(int count, qint64 project, const QList<store::ProjectHeadline>& named,

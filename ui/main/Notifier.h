@@ -11,6 +11,14 @@
 #include <functional>
 #include <optional>
 
+namespace kestrova::harvest {
+struct RunSummary;
+}
+
+namespace kestrova::store {
+class Connection;
+}
+
 namespace kestrova::ui {
 
 class Tray;
@@ -46,6 +54,11 @@ public:
     /// on a line of its own.
     void announceNewProjects(int count, qint64 project, const QList<store::ProjectHeadline>& named,
                              const QString& problems);
+
+    /// The news of a run that has ended: its new projects (named from `connection` when it is
+    /// open), else what went wrong in it (`problems`) in a balloon; nothing when neither.
+    void announceRun(const harvest::RunSummary& summary, const QString& problems,
+                     const store::Connection& connection);
 
     /// "1 новый проект", "2 новых проекта", "5 новых проектов".
     static QString summaryText(int count);

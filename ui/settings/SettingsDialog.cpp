@@ -1,13 +1,12 @@
 #include "ui/settings/SettingsDialog.h"
 
-#include "harvest/SharedState.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "store/StoreError.h"
 #include "store/Subscriptions.h"
+#include "ui/AutoUpdate.h"
 #include "ui/ErrorReport.h"
 #include "ui/Logging.h"
-#include "ui/main/AutoUpdateControls.h"
 #include "ui/settings/Autostart.h"
 #include "ui/settings/SubscriptionGrid.h"
 #include "ui/settings/SubscriptionModel.h"
@@ -17,7 +16,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -79,12 +77,11 @@ void placeBeside(QWidget* control, const QLabel* caption, const QRect& design)
 
 } // namespace
 
-SettingsDialog::SettingsDialog(AutoUpdateControls& controls, harvest::SharedState& state,
-                               const QString& iniFileName, const QSqlDatabase& db, QWidget* parent)
+SettingsDialog::SettingsDialog(AutoUpdate& autoUpdate, const QString& iniFileName, const QSqlDatabase& db,
+                               QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint)
-    , m_controls(controls)
-    , m_state(state)
+    , m_autoUpdate(autoUpdate)
     , m_iniFileName(iniFileName)
     , m_connectionName(db.isValid() ? db.connectionName() : QString())
 {
@@ -113,6 +110,10 @@ SettingsDialog::SettingsDialog(AutoUpdateControls& controls, harvest::SharedStat
             [this] { guarded(this, [this] { applyAutoUpdate(); }); });
 
     setTabOrder(m_pages, m_okButton);
+    // The slider is in force as it moves; the check box shows the auto-update as it is.
+    connect(m_periodSlider, &TickSlider::valueChanged, &m_autoUpdate, &AutoUpdate::setPeriod);
+    connect(&m_autoUpdate, &AutoUpdate::periodChanged, m_periodSlider, &TickSlider::setValue);
+    connect(&m_autoUpdate, &AutoUpdate::switched, m_autoUpdateCheck, &QCheckBox::setChecked);
     loadSettings();
 }
 
@@ -235,8 +236,8 @@ void SettingsDialog::loadSettings()
     const settings::IniFile ini(m_iniFileName);
     const settings::AutoUpdateSettings autoUpdate = settings::loadAutoUpdate(ini);
     m_periodSlider->setValue(std::clamp(autoUpdate.period, kMinPeriod, kMaxPeriod));
+    m_autoUpdate.setPeriod(m_periodSlider->value());
     m_autoUpdateCheck->setChecked(autoUpdate.active);
-    m_controls.setAutoUpdateToggleDown(m_autoUpdateCheck->isChecked());
     m_pages->setTabText(1, kSectionsPage + settings::loadExchangeName(ini));
 
     // The subscriptions, when the connection is open.
@@ -253,11 +254,7 @@ void SettingsDialog::loadSettings()
     m_sectionCombo->setCurrentIndex(0);
 
     // Start or stop the countdown.
-    m_controls.setAutoUpdateTimerEnabled(m_autoUpdateCheck->isChecked());
-    if (m_autoUpdateCheck->isChecked())
-        m_state.setLastUpdateTime(QDateTime::currentDateTime());
-    else
-        m_controls.showAutoUpdateOff();
+    m_autoUpdate.setOn(m_autoUpdateCheck->isChecked());
 }
 
 void SettingsDialog::fillSections()
@@ -282,14 +279,8 @@ void SettingsDialog::applyAutoUpdate()
     settings::saveAutoUpdate(ini, {m_periodSlider->value(), m_autoUpdateCheck->isChecked()});
 
     const bool on = m_autoUpdateCheck->isChecked();
-    if (on != m_controls.autoUpdateToggleDown()) {
-        m_controls.setAutoUpdateTimerEnabled(on);
-        if (on)
-            m_state.setLastUpdateTime(QDateTime::currentDateTime());
-        else
-            m_controls.showAutoUpdateOff();
-        m_controls.setAutoUpdateToggleDown(on);
-    }
+    if (on != m_autoUpdate.isOn())
+        m_autoUpdate.setOn(on);
     if (isVisible())
         accept();
 }

@@ -10,13 +10,9 @@ class QComboBox;
 class QPushButton;
 class QTabWidget;
 
-namespace kestrova::harvest {
-class SharedState;
-}
-
 namespace kestrova::ui {
 
-class AutoUpdateControls;
+class AutoUpdate;
 class SubscriptionGrid;
 class SubscriptionModel;
 class TickSlider;
@@ -25,14 +21,14 @@ class TickSlider;
 /// Created once at start-up right after the main window, it lives until the program ends and is
 /// only hidden when closed, so its controls keep their state.
 ///
-/// Creation reads "AutoUpdate" from the settings file and sets the main window's toggle, timer
-/// and the time the countdown runs from. The period slider stays the one place the countdown
-/// reads the period from (period(), on every tick). Subscriptions are written the moment they
-/// are added or removed, and so is "Запускать при входе в систему" (the desktop's autostart
-/// entry); OK concerns the auto-update settings only.
+/// Creation reads "AutoUpdate" from the settings file and switches the auto-update on or off as
+/// it says. The period slider sets the auto-update's period as it moves; the check box follows the
+/// auto-update's state and applies its own on OK. Subscriptions are written the moment they are
+/// added or removed, and so is "Запускать при входе в систему" (the desktop's autostart entry); OK
+/// concerns the auto-update settings only.
 ///
-/// Window thread only. `controls` and `state` must outlive the dialog, and so must the connection
-/// named by `db`: destroy the dialog before the main window, since its destruction performs OK.
+/// Window thread only. `autoUpdate` must outlive the dialog, and so must the connection named by
+/// `db`: destroy the dialog before the main window, since its destruction performs OK.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -46,15 +42,15 @@ public:
 
     /// `db` is the main window's connection; when it is not open the subscriptions stay closed
     /// and the category query's error is shown.
-    SettingsDialog(AutoUpdateControls& controls, harvest::SharedState& state, const QString& iniFileName,
-                   const QSqlDatabase& db, QWidget* parent = nullptr);
+    SettingsDialog(AutoUpdate& autoUpdate, const QString& iniFileName, const QSqlDatabase& db,
+                   QWidget* parent = nullptr);
     /// Performs OK once more; an error is shown, never thrown.
     ~SettingsDialog() override;
 
     /// The slider's position in minutes, 5..60.
     int period() const;
 
-    /// OK: writes "Period" and "Active", applies a changed on/off state to the main window, closes
+    /// OK: writes "Period" and "Active", applies a changed on/off state to the auto-update, closes
     /// the dialog when it is shown. Throws settings::SettingsError when the file can't be written;
     /// the rest is then not done and the dialog stays open.
     void applyAutoUpdate();
@@ -110,8 +106,7 @@ private:
     /// "Удалить" is enabled exactly when there are subscriptions.
     void updateRemoveButton();
 
-    AutoUpdateControls& m_controls;
-    harvest::SharedState& m_state;
+    AutoUpdate& m_autoUpdate;
     QString m_iniFileName;
     QString m_connectionName;
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// A program folder with a real database and settings file, and the main window started on it,
-// for the window tests.
+// A program folder with a real database and settings file, and the main window started on it as
+// the program starts it, for the window tests.
 
+#include "app/Startup.h"
 #include "harvest/UpdateThread.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
@@ -11,7 +12,9 @@
 #include "store/Query.h"
 #include "store/Sql.h"
 #include "tests/support/TestDatabase.h"
+#include "ui/AutoUpdate.h"
 #include "ui/main/MainWindow.h"
+#include "ui/main/ProjectBrowser.h"
 #include "ui/main/ProjectGrid.h"
 #include "ui/main/ProjectListModel.h"
 #include "ui/widgets/GridView.h"
@@ -104,9 +107,9 @@ public:
         store::exec(insert);
     }
 
-    ui::StartupOptions options()
+    app::StartupOptions options()
     {
-        ui::StartupOptions options;
+        app::StartupOptions options;
         options.programDir = dir->path();
         options.currentDir = dir->path();
         options.trayAvailable = [this] {
@@ -119,10 +122,10 @@ public:
     }
 
     ui::MainWindow* start() { return start(options()); }
-    ui::MainWindow* start(const ui::StartupOptions& startup)
+    ui::MainWindow* start(const app::StartupOptions& startup)
     {
         window.reset();
-        window = std::make_unique<ui::MainWindow>(startup);
+        window = std::make_unique<ui::MainWindow>(app::Startup::run(startup), startup);
         return window.get();
     }
 
@@ -143,8 +146,8 @@ public:
         return window->updateButton()->isEnabled() || finished.wait(20000);
     }
 
-    /// One tick of the auto-update countdown, as the window's timer gives it.
-    void tick() { QMetaObject::invokeMethod(window.get(), "onAutoUpdateTick", Qt::DirectConnection); }
+    /// One tick of the auto-update countdown, as its timer gives it.
+    void tick() { window->autoUpdate()->tick(); }
 
     QString currentGuid(ui::ProjectGrid* grid) const
     {

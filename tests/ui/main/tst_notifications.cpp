@@ -316,11 +316,11 @@ private slots:
             return;
         }
         QTRY_VERIFY(window->isVisible());
-        QCOMPARE(window->pages()->currentIndex(), 1);
-        QCOMPARE(m_fixture.currentGuid(window->archiveGrid()), u"first"_s);
-        QCOMPARE(window->details()->titleLabel()->text(), u"Проект first"_s);
-        QCOMPARE(window->archiveGrid()->model()->rowCount(), 2);
-        QCOMPARE(window->recentGrid()->model()->rowCount(), 2);
+        QCOMPARE(window->browser()->pages()->currentIndex(), 1);
+        QCOMPARE(m_fixture.currentGuid(window->browser()->archiveGrid()), u"first"_s);
+        QCOMPARE(window->browser()->details()->titleLabel()->text(), u"Проект first"_s);
+        QCOMPARE(window->browser()->archiveGrid()->model()->rowCount(), 2);
+        QCOMPARE(window->browser()->recentGrid()->model()->rowCount(), 2);
     }
 
     void balloonWhereNoServiceAnswers_data()
@@ -358,10 +358,10 @@ private slots:
         QCOMPARE(m_service.shown.size(), 0);
 
         // A click on the balloon brings the window up at the first new project.
-        window->recentList()->open(m_fixture.db(), m_fixture.now); // as the refresh after the run
+        window->browser()->recentList()->open(m_fixture.db(), m_fixture.now); // as the refresh after the run
         emit window->tray()->icon()->messageClicked();
         QTRY_VERIFY(window->isVisible());
-        QCOMPARE(m_fixture.currentGuid(window->recentGrid()), u"n2"_s);
+        QCOMPARE(m_fixture.currentGuid(window->browser()->recentGrid()), u"n2"_s);
     }
 };
 

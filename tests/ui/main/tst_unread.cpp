@@ -47,7 +47,7 @@ bool chooseFromRowMenu(ui::MainWindow* window, ui::ProjectGrid* grid, int row, c
         view->visualRect(view->model()->index(row, ui::ProjectListModel::TitleColumn)).center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, position, view->viewport()->mapToGlobal(position));
     QApplication::sendEvent(view->viewport(), &event);
-    QMenu* menu = window->projectActions()->rowMenu();
+    QMenu* menu = window->browser()->projectActions()->rowMenu();
     if (!menu)
         return false;
     bool triggered = false;
@@ -84,8 +84,8 @@ class TestUnread : public QObject
         auto* timer = m_fixture.window->findChild<QTimer*>(u"readTimer"_s);
         QVERIFY(timer);
         QVERIFY(timer->isSingleShot());
-        QCOMPARE(timer->interval(), ui::MainWindow::kReadAfterMs);
-        QMetaObject::invokeMethod(m_fixture.window.get(), "markViewedProjectRead", Qt::DirectConnection);
+        QCOMPARE(timer->interval(), ui::ProjectBrowser::kReadAfterMs);
+        m_fixture.window->browser()->markViewedProjectRead();
     }
 
 private slots:
@@ -119,13 +119,13 @@ private slots:
 
         ui::MainWindow* window = m_fixture.startShown();
         QVERIFY(window);
-        QCOMPARE(window->pages()->tabText(0), u"Недавние"_s);
+        QCOMPARE(window->browser()->pages()->tabText(0), u"Недавние"_s);
         QCOMPARE(window->tray()->unreadCount(), 0);
         window->updateButton()->click();
         QVERIFY(m_fixture.waitForRunEnd());
         m_fixture.tick(); // the lists show what the run stored
 
-        ui::ProjectGrid* grid = window->recentGrid();
+        ui::ProjectGrid* grid = window->browser()->recentGrid();
         QCOMPARE(grid->model()->rowCount(), 3);
         for (const QString& guid : {u"n1"_s, u"n2"_s, u"known"_s}) {
             const int row = test::WindowFixture::rowOf(grid, guid);
@@ -134,9 +134,9 @@ private slots:
             QCOMPARE(drawnBold(grid, row), unread);
             QCOMPARE(m_fixture.storedUnread(guid), unread);
         }
-        QVERIFY(unreadRole(window->archiveGrid(), 0));
-        QCOMPARE(window->pages()->tabText(0), u"Недавние (2)"_s);
-        QCOMPARE(window->pages()->tabText(1), u"Архив (1)"_s);
+        QVERIFY(unreadRole(window->browser()->archiveGrid(), 0));
+        QCOMPARE(window->browser()->pages()->tabText(0), u"Недавние (2)"_s);
+        QCOMPARE(window->browser()->pages()->tabText(1), u"Архив (1)"_s);
         QCOMPARE(window->tray()->unreadCount(), 3);
         QVERIFY(badged(window->tray()->icon()->icon()));
         QVERIFY(window->tray()->icon()->toolTip().startsWith(u"Kestrova\nНовых проектов: 3"_s));
@@ -159,7 +159,7 @@ private slots:
         m_fixture.addProject(u"b"_s, m_fixture.now.addSecs(-120));
         ui::MainWindow* window = m_fixture.startShown();
         QVERIFY(window);
-        ui::ProjectGrid* grid = window->recentGrid();
+        ui::ProjectGrid* grid = window->browser()->recentGrid();
         grid->view()->setCurrentRow(1);
         auto* timer = window->findChild<QTimer*>(u"readTimer"_s);
         QVERIFY(timer->isActive()); // counting from the move
@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(unreadRole(grid, 1), !read);
         QCOMPARE(drawnBold(grid, 1), !read);
         QVERIFY(m_fixture.storedUnread(u"a"_s)); // only the project in view
-        QCOMPARE(window->pages()->tabText(0), read ? u"Недавние (1)"_s : u"Недавние (2)"_s);
+        QCOMPARE(window->browser()->pages()->tabText(0), read ? u"Недавние (1)"_s : u"Недавние (2)"_s);
         QCOMPARE(window->tray()->unreadCount(), read ? 1 : 2);
 
         if (!read) {
@@ -204,17 +204,17 @@ private slots:
         m_fixture.addProject(u"older"_s, m_fixture.now.addDays(-3));
         ui::MainWindow* window = m_fixture.startShown();
         QVERIFY(window);
-        QCOMPARE(m_fixture.currentGuid(window->recentGrid()), u"seen"_s);
+        QCOMPARE(m_fixture.currentGuid(window->browser()->recentGrid()), u"seen"_s);
         readTimerEnds();
 
         window = m_fixture.startShown(); // the next start
         QVERIFY(window);
-        ui::ProjectGrid* grid = window->recentGrid();
+        ui::ProjectGrid* grid = window->browser()->recentGrid();
         QVERIFY(!drawnBold(grid, test::WindowFixture::rowOf(grid, u"seen"_s)));
         QVERIFY(drawnBold(grid, test::WindowFixture::rowOf(grid, u"new"_s)));
-        QVERIFY(drawnBold(window->archiveGrid(), 0));
-        QCOMPARE(window->pages()->tabText(0), u"Недавние (1)"_s);
-        QCOMPARE(window->pages()->tabText(1), u"Архив (1)"_s);
+        QVERIFY(drawnBold(window->browser()->archiveGrid(), 0));
+        QCOMPARE(window->browser()->pages()->tabText(0), u"Недавние (1)"_s);
+        QCOMPARE(window->browser()->pages()->tabText(1), u"Архив (1)"_s);
         QCOMPARE(window->tray()->unreadCount(), 2);
     }
 
@@ -238,11 +238,12 @@ private slots:
         QCOMPARE(window->ribbon()->markAllReadButton()->toolTip(), u"Отметить все как прочитанные"_s);
 
         if (fromRowMenu)
-            QVERIFY(chooseFromRowMenu(window, window->recentGrid(), 2, ui::ProjectActions::kMarkAllRead));
+            QVERIFY(chooseFromRowMenu(window, window->browser()->recentGrid(), 2,
+                                      ui::ProjectActions::kMarkAllRead));
         else
             window->ribbon()->markAllReadButton()->click();
 
-        for (ui::ProjectGrid* grid : {window->recentGrid(), window->archiveGrid()})
+        for (ui::ProjectGrid* grid : {window->browser()->recentGrid(), window->browser()->archiveGrid()})
             for (int row = 0; row < grid->model()->rowCount(); ++row) {
                 QVERIFY(!drawnBold(grid, row));
                 QVERIFY(!unreadRole(grid, row));
@@ -250,13 +251,14 @@ private slots:
         for (const QString& guid : {u"r0"_s, u"r1"_s, u"r2"_s, u"a"_s})
             QVERIFY(!m_fixture.storedUnread(guid));
         QVERIFY(m_fixture.storedUnread(u"meanwhile"_s));
-        QCOMPARE(window->pages()->tabText(0), u"Недавние"_s);
-        QCOMPARE(window->pages()->tabText(1), u"Архив"_s);
+        QCOMPARE(window->browser()->pages()->tabText(0), u"Недавние"_s);
+        QCOMPARE(window->browser()->pages()->tabText(1), u"Архив"_s);
         QCOMPARE(window->tray()->unreadCount(), 0);
         QVERIFY(!badged(window->tray()->icon()->icon()));
 
         // With nothing unread, the menu has nothing to mark.
-        QVERIFY(!chooseFromRowMenu(window, window->recentGrid(), 0, ui::ProjectActions::kMarkAllRead));
+        QVERIFY(
+            !chooseFromRowMenu(window, window->browser()->recentGrid(), 0, ui::ProjectActions::kMarkAllRead));
     }
 
     void rowMenuMarksOneReadOrUnread()
@@ -264,19 +266,19 @@ private slots:
         m_fixture.addProject(u"a"_s, m_fixture.now.addSecs(-60));
         m_fixture.addProject(u"b"_s, m_fixture.now.addSecs(-120));
         ui::MainWindow* window = m_fixture.start();
-        ui::ProjectGrid* grid = window->recentGrid();
+        ui::ProjectGrid* grid = window->browser()->recentGrid();
 
         QVERIFY(chooseFromRowMenu(window, grid, 1, ui::ProjectActions::kMarkRead));
         QCOMPARE(grid->view()->currentRow(), 1); // the menu's row became the current one
         QVERIFY(!drawnBold(grid, 1));
         QVERIFY(!m_fixture.storedUnread(u"b"_s));
-        QCOMPARE(window->pages()->tabText(0), u"Недавние (1)"_s);
+        QCOMPARE(window->browser()->pages()->tabText(0), u"Недавние (1)"_s);
         QVERIFY(!chooseFromRowMenu(window, grid, 1, ui::ProjectActions::kMarkRead));
 
         QVERIFY(chooseFromRowMenu(window, grid, 1, ui::ProjectActions::kMarkUnread));
         QVERIFY(drawnBold(grid, 1));
         QVERIFY(m_fixture.storedUnread(u"b"_s));
-        QCOMPARE(window->pages()->tabText(0), u"Недавние (2)"_s);
+        QCOMPARE(window->browser()->pages()->tabText(0), u"Недавние (2)"_s);
     }
 
     void trayHintSaysWhatIsNewAndWhenTheNextUpdateComes()
@@ -287,10 +289,8 @@ private slots:
 
         m_fixture.addProject(u"a"_s, m_fixture.now);
         window = m_fixture.start();
-        window->setPeriodSource([] { return 10; });
-        window->setAutoUpdateToggleDown(true);
-        window->setAutoUpdateTimerEnabled(true);
-        window->sharedState().setLastUpdateTime(m_fixture.now);
+        window->autoUpdate()->setPeriod(10);
+        window->autoUpdate()->setOn(true); // the countdown runs from now
         m_fixture.tick();
         QCOMPARE(window->tray()->icon()->toolTip(),
                  u"Kestrova\nНовых проектов: 1\nСледующее обновление в "_s +

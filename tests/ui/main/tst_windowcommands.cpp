@@ -2,7 +2,7 @@
 // Enter, the row menu), copying its address, the first start with nothing subscribed, the
 // keyboard, and a start hidden in the tray.
 
-#include "tests/ui/dialogs/ModalAnswer.h"
+#include "tests/ui/ModalAnswer.h"
 #include "tests/ui/main/WindowFixture.h"
 #include "ui/main/FilterBar.h"
 #include "ui/main/MainRibbon.h"
@@ -78,7 +78,7 @@ QMenu* openRowMenu(ui::MainWindow* window, ui::ProjectGrid* grid, int row)
         view->visualRect(view->model()->index(row, ui::ProjectListModel::TitleColumn)).center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, position, view->viewport()->mapToGlobal(position));
     QApplication::sendEvent(view->viewport(), &event);
-    return window->projectActions()->rowMenu();
+    return window->browser()->projectActions()->rowMenu();
 }
 
 QAction* item(QMenu* menu, const QString& text)
@@ -129,7 +129,7 @@ private slots:
         test::ModalAnswer boxes;
         ui::MainWindow* window = m_fixture.startShown();
         QVERIFY(window);
-        ui::ProjectGrid* grid = window->recentGrid();
+        ui::ProjectGrid* grid = window->browser()->recentGrid();
         ui::GridView* view = grid->view();
         const QModelIndex cell = view->model()->index(1, ui::ProjectListModel::TitleColumn);
         QCOMPARE(cell.data(ui::ProjectListModel::LinkRole).toString(), link);
@@ -179,7 +179,7 @@ private slots:
         QVERIFY(window);
         test::ModalAnswer boxes(answer);
 
-        QVERIFY(!window->projectActions()->openProject(window->recentGrid(), 0));
+        QVERIFY(!window->browser()->projectActions()->openProject(window->browser()->recentGrid(), 0));
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY2(boxes.texts[0].startsWith(u"Не удалось открыть адрес в браузере:\n"_s + link),
                  qPrintable(boxes.texts[0]));
@@ -187,7 +187,7 @@ private slots:
         QVERIFY(m_fixture.storedUnread(u"p"_s)); // not opened, not seen
 
         // The link field says so too.
-        QVERIFY(!window->details()->linkEdit()->openLink());
+        QVERIFY(!window->browser()->details()->linkEdit()->openLink());
         QCOMPARE(boxes.texts.size(), 2);
     }
 
@@ -196,7 +196,7 @@ private slots:
         m_fixture.addProject(u"p"_s, m_fixture.now, 0, {}, u"https://freelance.example/projects/9"_s);
         m_fixture.addProject(u"none"_s, m_fixture.now.addSecs(-60), 0, {}, u""_s);
         ui::MainWindow* window = m_fixture.start();
-        QMenu* menu = openRowMenu(window, window->recentGrid(), 0);
+        QMenu* menu = openRowMenu(window, window->browser()->recentGrid(), 0);
         QAction* copy = item(menu, ui::ProjectActions::kCopyLink);
         QVERIFY(copy && copy->isEnabled());
         menu->hide();
@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), u"https://freelance.example/projects/9"_s);
         QVERIFY(m_fixture.storedUnread(u"p"_s)); // copying is not reading
 
-        menu = openRowMenu(window, window->recentGrid(), 1);
+        menu = openRowMenu(window, window->browser()->recentGrid(), 1);
         QVERIFY(!item(menu, ui::ProjectActions::kCopyLink)->isEnabled());
         QVERIFY(!item(menu, ui::ProjectActions::kOpen)->isEnabled());
         menu->hide();
@@ -217,15 +217,17 @@ private slots:
     {
         ui::MainWindow* window = m_fixture.startShown();
         QVERIFY(window);
-        ui::SettingsDialog settings(*window, window->sharedState(), window->iniFileName(),
+        ui::SettingsDialog settings(*window->autoUpdate(), window->iniFileName(),
                                     window->connection().database(), window);
+        connect(window, &ui::MainWindow::subscriptionSettingsRequested, &settings,
+                [&settings] { settings.showPage(ui::SettingsDialog::Page::Subscriptions); });
         window->setDialogs(&settings, nullptr, nullptr);
-        for (ui::ProjectGrid* grid : {window->recentGrid(), window->archiveGrid()}) {
+        for (ui::ProjectGrid* grid : {window->browser()->recentGrid(), window->browser()->archiveGrid()}) {
             QVERIFY(!grid->subscribeHint()->isHidden());
             QCOMPARE(grid->chooseSectionsButton()->text(), u"Выбрать разделы…"_s);
         }
-        QVERIFY(window->recentGrid()->subscribeHint()->isVisible());
-        QCOMPARE(window->recentGrid()->subscribeHint()->findChild<QLabel*>()->text(),
+        QVERIFY(window->browser()->recentGrid()->subscribeHint()->isVisible());
+        QCOMPARE(window->browser()->recentGrid()->subscribeHint()->findChild<QLabel*>()->text(),
                  ui::ProjectGrid::kNoSubscriptions);
 
         // The button opens the settings on the sections page, where the user subscribes.
@@ -233,9 +235,9 @@ private slots:
         closer.onShown = [&settings] {
             settings.addButton()->click();
         };
-        window->recentGrid()->chooseSectionsButton()->click();
+        window->browser()->recentGrid()->chooseSectionsButton()->click();
         QCOMPARE(closer.pages, QList<int>{1});
-        for (ui::ProjectGrid* grid : {window->recentGrid(), window->archiveGrid()})
+        for (ui::ProjectGrid* grid : {window->browser()->recentGrid(), window->browser()->archiveGrid()})
             QVERIFY(grid->subscribeHint()->isHidden());
     }
 
@@ -253,10 +255,12 @@ private slots:
         QFETCH(bool, settingsShown);
         m_fixture.addProject(u"kept"_s, m_fixture.now); // lists not empty: only the button says it
         ui::MainWindow* window = m_fixture.start();
-        ui::SettingsDialog settings(*window, window->sharedState(), window->iniFileName(),
+        ui::SettingsDialog settings(*window->autoUpdate(), window->iniFileName(),
                                     window->connection().database(), window);
+        connect(window, &ui::MainWindow::subscriptionSettingsRequested, &settings,
+                [&settings] { settings.showPage(ui::SettingsDialog::Page::Subscriptions); });
         window->setDialogs(&settings, nullptr, nullptr);
-        QVERIFY(window->recentGrid()->subscribeHint()->isHidden());
+        QVERIFY(window->browser()->recentGrid()->subscribeHint()->isHidden());
         SettingsCloser closer(&settings);
         test::ModalAnswer boxes(answer);
         QSignalSpy balloons(window->tray(), &ui::Tray::balloonShown);
@@ -282,10 +286,10 @@ private slots:
         QCOMPARE(window->updateButton()->text(), u"Обновить"_s);
 
         // Ctrl+F goes to the search field, from wherever the focus is.
-        window->recentGrid()->view()->setFocus();
-        QLineEdit* search = window->searchEdit();
+        window->browser()->recentGrid()->view()->setFocus();
+        QLineEdit* search = window->browser()->searchEdit();
         search->setText(u"php"_s);
-        QTest::keyClick(window->recentGrid()->view(), Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(window->browser()->recentGrid()->view(), Qt::Key_F, Qt::ControlModifier);
         QTRY_VERIFY(search->hasFocus());
         QCOMPARE(search->selectedText(), u"php"_s);
 
@@ -320,7 +324,7 @@ private slots:
         QFETCH(bool, tray);
         QFETCH(bool, shown);
         m_fixture.tray = tray;
-        ui::StartupOptions options = m_fixture.options();
+        app::StartupOptions options = m_fixture.options();
         options.startHidden = hidden;
         ui::MainWindow* window = m_fixture.start(options);
         window->showAtStart();

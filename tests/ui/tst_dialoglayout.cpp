@@ -2,7 +2,7 @@
 #include "store/Connection.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/ui/LayoutCheck.h"
-#include "ui/main/AutoUpdateControls.h"
+#include "ui/AutoUpdate.h"
 #include "ui/main/FilterBar.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/version/AboutDialog.h"
@@ -27,20 +27,6 @@
 using namespace kestrova;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-class Controls : public ui::AutoUpdateControls
-{
-public:
-    bool down = false;
-    bool autoUpdateToggleDown() const override { return down; }
-    void setAutoUpdateToggleDown(bool value) override { down = value; }
-    void setAutoUpdateTimerEnabled(bool) override {}
-    void showAutoUpdateOff() override {}
-};
-
-} // namespace
-
 class TestDialogLayout : public QObject
 {
     Q_OBJECT
@@ -49,7 +35,7 @@ private:
     QTemporaryDir m_dir;
     store::Connection m_connection;
     harvest::SharedState m_state;
-    Controls m_controls;
+    ui::AutoUpdate m_autoUpdate;
 
 private slots:
     void initTestCase()
@@ -66,7 +52,7 @@ private slots:
         QTest::addColumn<double>("fontScale"); // of the desktop's font
 
         const auto settings = [this] {
-            return new ui::SettingsDialog(m_controls, m_state, m_dir.filePath(u"Kestrova.ini"_s),
+            return new ui::SettingsDialog(m_autoUpdate, m_dir.filePath(u"Kestrova.ini"_s),
                                           m_connection.database());
         };
         const auto newVersion = [] {
@@ -110,7 +96,7 @@ private slots:
     {
         QTest::addColumn<std::function<QDialog*()>>("make");
         QTest::newRow("settings") << std::function<QDialog*()>([this] {
-            return new ui::SettingsDialog(m_controls, m_state, m_dir.filePath(u"Kestrova.ini"_s),
+            return new ui::SettingsDialog(m_autoUpdate, m_dir.filePath(u"Kestrova.ini"_s),
                                           m_connection.database());
         });
         QTest::newRow("new version") << std::function<QDialog*()>(

@@ -1,12 +1,11 @@
-#include "harvest/SharedState.h"
 #include "settings/IniFile.h"
 #include "store/Connection.h"
 #include "store/FeedHealth.h"
 #include "store/Query.h"
 #include "store/Sql.h"
 #include "tests/support/TestDatabase.h"
-#include "tests/ui/dialogs/ModalAnswer.h"
-#include "ui/main/AutoUpdateControls.h"
+#include "tests/ui/ModalAnswer.h"
+#include "ui/AutoUpdate.h"
 #include "ui/settings/Autostart.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/settings/SubscriptionGrid.h"
@@ -36,35 +35,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kOff = u"Автообновление: отключено"_s;
-
-/// The main window's toggle, timer and status panel as the dialog sees them; every call is logged.
-class Controls : public ui::AutoUpdateControls
-{
-public:
-    bool toggleDown = false;
-    bool timerEnabled = false;
-    QString status = kOff;
-    QStringList log;
-
-    bool autoUpdateToggleDown() const override { return toggleDown; }
-    void setAutoUpdateToggleDown(bool down) override
-    {
-        toggleDown = down;
-        log << u"toggle %1"_s.arg(down);
-    }
-    void setAutoUpdateTimerEnabled(bool enabled) override
-    {
-        timerEnabled = enabled;
-        log << u"timer %1"_s.arg(enabled);
-    }
-    void showAutoUpdateOff() override
-    {
-        status = u"Автообновление: отключено"_s;
-        log << u"status "_s + status;
-    }
-};
-
 QStringList column(const QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery query = store::exec(db, sql);
@@ -89,8 +59,10 @@ class TestSettingsDialog : public QObject
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     store::Connection m_connection;
-    harvest::SharedState m_state;
-    Controls m_controls;
+    /// The auto-update the dialog drives; what it signalled, in order.
+    std::unique_ptr<ui::AutoUpdate> m_autoUpdate;
+    QStringList m_log;
+    QDateTime m_clockStopped; ///< what the auto-update's clock says while valid
     QString m_ini;
     const QDateTime m_longAgo = QDateTime::currentDateTime().addDays(-1);
 
@@ -103,7 +75,14 @@ private:
     }
     std::unique_ptr<ui::SettingsDialog> makeDialog()
     {
-        return std::make_unique<ui::SettingsDialog>(m_controls, m_state, m_ini, db());
+        return std::make_unique<ui::SettingsDialog>(*m_autoUpdate, m_ini, db());
+    }
+    /// The countdown runs from `time`.
+    void setLastUpdate(const QDateTime& time)
+    {
+        m_clockStopped = time;
+        m_autoUpdate->restartCountdown();
+        m_clockStopped = QDateTime();
     }
     void exec(const QString& sql) { store::exec(db(), sql); }
     QStringList subscriptions() const
@@ -184,8 +163,14 @@ private slots:
         QVERIFY(m_dir->isValid());
         m_connection.openFile(test::makeDatabase(m_dir->path()));
         m_ini = m_dir->filePath(u"Kestrova.ini"_s);
-        m_controls = Controls{};
-        m_state.setLastUpdateTime(m_longAgo);
+        m_autoUpdate = std::make_unique<ui::AutoUpdate>(
+            [this] { return m_clockStopped.isValid() ? m_clockStopped : QDateTime::currentDateTime(); });
+        m_log.clear();
+        connect(m_autoUpdate.get(), &ui::AutoUpdate::switched, this,
+                [this](bool on) { m_log << u"on %1"_s.arg(on); });
+        connect(m_autoUpdate.get(), &ui::AutoUpdate::nextUpdateChanged, this,
+                [this](const QDateTime& next) { m_log << u"timer %1"_s.arg(next.isValid()); });
+        setLastUpdate(m_longAgo);
     }
     void cleanup()
     {
@@ -231,19 +216,19 @@ private slots:
         QCOMPARE(dialog->pages()->tabText(1), sectionsPage);
         QCOMPARE(dialog->period(), period);
         QCOMPARE(dialog->autoUpdateCheck()->isChecked(), active);
-        QCOMPARE(m_controls.toggleDown, active);
-        QCOMPARE(m_controls.timerEnabled, active);
+        QCOMPARE(m_autoUpdate->isOn(), active);
+        QCOMPARE(m_autoUpdate->isCounting(), active);
         if (active) {
             // The countdown runs from the full period, from the moment of creation.
-            QVERIFY(m_state.lastUpdateTime() >= before);
-            QCOMPARE(m_controls.log, QStringList({u"toggle 1"_s, u"timer 1"_s}));
+            QVERIFY(m_autoUpdate->lastUpdate() >= before);
+            QCOMPARE(m_log, QStringList({u"on 1"_s, u"timer 1"_s}));
         } else {
-            QCOMPARE(m_state.lastUpdateTime(), m_longAgo);
-            QCOMPARE(m_controls.log, QStringList({u"toggle 0"_s, u"timer 0"_s, u"status "_s + kOff}));
+            QCOMPARE(m_autoUpdate->lastUpdate(), m_longAgo);
+            QCOMPARE(m_log, QStringList({u"on 0"_s, u"timer 0"_s}));
         }
         // Creation reads; it never writes.
         QCOMPARE(QFile::exists(m_ini), !ini.isEmpty());
-        m_controls.log.clear();
+        m_log.clear();
     }
 
     void listsFollowTheCategoryTable()
@@ -509,9 +494,9 @@ private slots:
 
         QTest::newRow("unchanged: the countdown goes on") << true << true << QStringList();
         QTest::newRow("checked: the countdown starts")
-            << false << true << QStringList({u"timer 1"_s, u"toggle 1"_s});
+            << false << true << QStringList({u"on 1"_s, u"timer 1"_s});
         QTest::newRow("unchecked: the timer stops")
-            << true << false << QStringList({u"timer 0"_s, u"status "_s + kOff, u"toggle 0"_s});
+            << true << false << QStringList({u"on 0"_s, u"timer 0"_s});
     }
     void okAppliesTheCheckBox()
     {
@@ -522,8 +507,8 @@ private slots:
         writeIni(u"; user's note\n[AutoUpdate]\nActive=%1\nPeriod=10\n"_s.arg(stored));
         const auto dialog = makeDialog();
         dialog->show();
-        m_controls.log.clear();
-        m_state.setLastUpdateTime(m_longAgo);
+        m_log.clear();
+        setLastUpdate(m_longAgo);
 
         dialog->autoUpdateCheck()->setChecked(checked);
         dialog->periodSlider()->setValue(25);
@@ -531,12 +516,31 @@ private slots:
         dialog->okButton()->click();
 
         QVERIFY(!dialog->isVisible());
-        QCOMPARE(m_controls.log, log);
-        QCOMPARE(m_state.lastUpdateTime() >= before, checked && !stored);
+        QCOMPARE(m_log, log);
+        QCOMPARE(m_autoUpdate->lastUpdate() >= before, checked && !stored);
         const settings::IniFile ini(m_ini);
         QCOMPARE(ini.readInteger(u"AutoUpdate"_s, u"Period"_s, 0), 25);
         QCOMPARE(ini.readBool(u"AutoUpdate"_s, u"Active"_s, !checked), checked);
         QVERIFY(fileText(m_ini).startsWith(u"; user's note\n"_s));
+    }
+
+    void checkBoxAndSliderFollowTheAutoUpdate()
+    {
+        writeIni(u"[AutoUpdate]\nActive=1\nPeriod=10\n"_s);
+        const auto dialog = makeDialog();
+        QCOMPARE(m_autoUpdate->period(), 10);
+        // The ribbon's toggle switches it off: the check box shows it, and OK finds nothing to apply.
+        m_autoUpdate->setOn(false);
+        QVERIFY(!dialog->autoUpdateCheck()->isChecked());
+        m_log.clear();
+        dialog->okButton()->click();
+        QVERIFY(m_log.isEmpty());
+        QCOMPARE(settings::IniFile(m_ini).readBool(u"AutoUpdate"_s, u"Active"_s, true), false);
+        // The slider sets the period as it moves; a period set elsewhere moves the slider.
+        dialog->periodSlider()->setValue(35);
+        QCOMPARE(m_autoUpdate->period(), 35);
+        m_autoUpdate->setPeriod(20);
+        QCOMPARE(dialog->period(), 20);
     }
 
     void sliderIsInForceBeforeOk()
@@ -545,6 +549,7 @@ private slots:
         dialog->show();
         dialog->periodSlider()->setValue(17);
         QCOMPARE(dialog->period(), 17);
+        QCOMPARE(m_autoUpdate->period(), 17);
         QTest::keyClick(dialog->periodSlider()->slider(), Qt::Key_Right);
         QCOMPARE(dialog->period(), 18);
         dialog->periodSlider()->setValue(100);
@@ -557,18 +562,18 @@ private slots:
         dialog->autoUpdateCheck()->setChecked(false);
         dialog->reject();
         QVERIFY(!QFile::exists(m_ini));
-        QVERIFY(m_controls.toggleDown);
+        QVERIFY(m_autoUpdate->isOn());
         QCOMPARE(dialog->period(), 42);
 
         // The end of the program performs OK.
-        m_controls.log.clear();
+        m_log.clear();
         dialog->show();
         dialog->hide();
         dialog.reset();
         const settings::IniFile ini(m_ini);
         QCOMPARE(ini.readInteger(u"AutoUpdate"_s, u"Period"_s, 0), 42);
         QCOMPARE(ini.readBool(u"AutoUpdate"_s, u"Active"_s, true), false);
-        QCOMPARE(m_controls.log, QStringList({u"timer 0"_s, u"status "_s + kOff, u"toggle 0"_s}));
+        QCOMPARE(m_log, QStringList({u"on 0"_s, u"timer 0"_s}));
     }
 
     void aFailedWriteKeepsTheDialogOpen()
@@ -577,13 +582,13 @@ private slots:
         auto dialog = makeDialog();
         dialog->show();
         dialog->autoUpdateCheck()->setChecked(false);
-        m_controls.log.clear();
+        m_log.clear();
 
         test::ModalAnswer answer;
         dialog->okButton()->click();
         QCOMPARE(answer.texts, QStringList{u"Unable to write to "_s + m_ini});
         QVERIFY(dialog->isVisible());
-        QVERIFY(m_controls.log.isEmpty());
+        QVERIFY(m_log.isEmpty());
 
         // Nor does the destruction throw.
         dialog.reset();
@@ -593,13 +598,13 @@ private slots:
     void withoutAConnectionTheSubscriptionsStayClosed()
     {
         test::ModalAnswer answer;
-        ui::SettingsDialog dialog(m_controls, m_state, m_ini, QSqlDatabase());
+        ui::SettingsDialog dialog(*m_autoUpdate, m_ini, QSqlDatabase());
         QCOMPARE(answer.texts, QStringList{u"Нет подключения к базе данных"_s});
         QVERIFY(!dialog.subscriptions()->isOpen());
         QVERIFY(!dialog.removeButton()->isEnabled());
         QCOMPARE(dialog.sectionCombo()->count(), 0);
         // The countdown is set from the settings all the same.
-        QVERIFY(m_controls.timerEnabled && m_controls.toggleDown);
+        QVERIFY(m_autoUpdate->isCounting() && m_autoUpdate->isOn());
 
         dialog.addButton()->click();
         dialog.removeButton()->click();

@@ -1,5 +1,5 @@
 #include "harvest/SharedState.h"
-#include "tests/ui/dialogs/ModalAnswer.h"
+#include "tests/ui/ModalAnswer.h"
 #include "ui/main/FilterBar.h"
 #include "ui/widgets/Calculator.h"
 #include "ui/widgets/NumberEdit.h"

@@ -1,0 +1,108 @@
+#include "app/Startup.h"
+
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "store/Compaction.h"
+#include "store/Schema.h"
+#include "store/Sql.h"
+#include "store/StoreError.h"
+#include "ui/ErrorReport.h"
+#include "ui/main/Workspace.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPoint>
+
+namespace kestrova::app {
+
+using namespace Qt::StringLiterals;
+
+const QString Startup::kErrorCaption = u"Ошибка запуска программы \"Kestrova\""_s;
+const QString Startup::kNoDatabaseText =
+    u"Не найден файл базы данных. Попробуйте переустановить программу."_s;
+
+namespace {
+
+const QString kDatabaseFileName = u"db.mdb"_s;
+const QString kIniFileName = u"Kestrova.ini"_s;
+
+} // namespace
+
+Startup::Startup(const StartupOptions& options)
+    : m_options(options)
+    , m_currentDir(options.currentDir.isEmpty() ? QDir::currentPath() : options.currentDir)
+    , m_workspace(std::make_unique<ui::Workspace>())
+{}
+
+std::unique_ptr<ui::Workspace> Startup::run(const StartupOptions& options)
+{
+    Startup startup(options);
+    ui::Workspace& workspace = *startup.m_workspace;
+
+    // Only one instance runs; a later one ends when its message loop starts.
+    if (options.instanceGuard && !options.instanceGuard())
+        startup.requestEnd();
+
+    // Compaction of the file that the connection will open.
+    workspace.databasePath = QDir(startup.m_currentDir).absoluteFilePath(kDatabaseFileName);
+    store::compactDatabaseIfWorthIt(QDir(startup.m_currentDir).filePath(kDatabaseFileName));
+
+    workspace.iniFileName =
+        options.iniFileName.isEmpty() ? QDir(options.programDir).filePath(kIniFileName) : options.iniFileName;
+    // The lists open in the order the user left them in.
+    workspace.listOrders = settings::loadListOrders(settings::IniFile(workspace.iniFileName));
+
+    workspace.databaseFound = QFileInfo::exists(QDir(options.programDir).filePath(kDatabaseFileName));
+    if (workspace.databaseFound)
+        startup.openDatabase();
+    else
+        startup.fail(kNoDatabaseText); // the program folder lacks its database
+
+    // Also after a failed start, so that the shutdown writes back what the file held.
+    ui::guarded(nullptr, [&startup] { startup.loadSettings(); });
+    return std::move(startup.m_workspace);
+}
+
+void Startup::openDatabase()
+{
+    // The connection, from the current directory; it never creates a file.
+    try {
+        m_workspace->connection.open(store::sql::kConnectionDescription, m_currentDir);
+    } catch (const store::StoreError&) {
+        fail(ui::Workspace::kConnectionFailedText);
+        return;
+    }
+    m_workspace->databasePath = m_workspace->connection.filePath();
+    // A failure here is shown with its own text and the program goes on, its lists closed.
+    m_workspace->ready = ui::guarded(nullptr, [this] {
+        m_workspace->schemaVersion = store::upgradeSchema(m_workspace->connection.database());
+    });
+}
+
+void Startup::loadSettings()
+{
+    const settings::IniFile ini(m_workspace->iniFileName);
+    m_workspace->state.setVersionNotice(settings::loadVersionNotice(ini));
+    // No place saved yet (the first start): the window opens in the middle of the screen.
+    m_workspace->placement =
+        settings::loadWindowPlacement(ini, QPoint(ui::Workspace::kNoPlace, ui::Workspace::kNoPlace));
+    m_workspace->state.setSavedFilter(settings::loadSavedFilter(ini));
+}
+
+void Startup::fail(const QString& text)
+{
+    QMessageBox::warning(nullptr, kErrorCaption, text);
+    m_workspace->exitRequested = true;
+    requestEnd();
+}
+
+void Startup::requestEnd()
+{
+    m_workspace->endRequested = true;
+    // Takes effect in a running message loop; before it runs, the program block ends it.
+    QCoreApplication::quit();
+}
+
+} // namespace kestrova::app

@@ -1,0 +1,345 @@
+#include "ui/main/ProjectBrowser.h"
+
+#include "store/Connection.h"
+#include "store/ProjectDetails.h"
+#include "store/ProjectSearch.h"
+#include "store/StoreError.h"
+#include "store/Subscriptions.h"
+#include "ui/ErrorReport.h"
+#include "ui/Logging.h"
+#include "ui/main/CategoryListModel.h"
+#include "ui/main/ProjectActions.h"
+#include "ui/main/ProjectDetailsPanel.h"
+#include "ui/main/ProjectGrid.h"
+#include "ui/main/ProjectListModel.h"
+#include "ui/main/Workspace.h"
+#include "ui/widgets/GridView.h"
+#include "ui/widgets/Skin.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kestrova::ui {
+
+using namespace Qt::StringLiterals;
+
+const QString ProjectBrowser::kSearchPlaceholder = u"Поиск"_s;
+
+namespace {
+
+const QString kRecentPage = u"Недавние"_s;
+const QString kArchivePage = u"Архив"_s;
+/// A page's caption while some of its projects are unread: "Недавние (5)".
+const QString kPageWithUnread = u"%1 (%2)"_s;
+/// The caption of the box that says nothing is subscribed: the program's name.
+const QString kCaption = u"Kestrova"_s;
+const QString kCloseButton = u"Закрыть"_s;
+constexpr int kRecentPageIndex = 0;
+constexpr int kArchivePageIndex = 1;
+
+} // namespace
+
+ProjectBrowser::ProjectBrowser(store::Connection& connection, std::function<QDateTime()> clock,
+                               QWidget* parent)
+    : QWidget(parent)
+    , m_connection(connection)
+    , m_clock(std::move(clock))
+    , m_recentList(new ProjectListModel(store::ProjectSpan::Recent, this))
+    , m_archiveList(new ProjectListModel(store::ProjectSpan::Archive, this))
+    , m_categories(new CategoryListModel(this))
+    , m_readTimer(new QTimer(this))
+    , m_searchTimer(new QTimer(this))
+{
+    setObjectName(u"projectBrowser"_s);
+    buildPages();
+    m_details = new ProjectDetailsPanel(m_categories);
+    m_projectActions = new ProjectActions(this, m_connection, m_recentGrid, m_archiveGrid);
+
+    m_readTimer->setObjectName(u"readTimer"_s);
+    m_readTimer->setSingleShot(true);
+    m_readTimer->setInterval(kReadAfterMs);
+    // Keys typed while a search of a large archive runs are taken together when it ends, and
+    // searched for once rather than a search each: typing stays smooth at any size.
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(0);
+    connectParts();
+}
+
+void ProjectBrowser::buildPages()
+{
+    m_pages = new QTabWidget;
+    m_pages->setObjectName(u"pages"_s);
+    m_pages->setStyleSheet(activeTabStyle());
+    m_pages->setDocumentMode(true);
+    m_recentGrid = new ProjectGrid(m_recentList);
+    m_recentGrid->setObjectName(u"recentGrid"_s);
+    m_archiveGrid = new ProjectGrid(m_archiveList);
+    m_archiveGrid->setObjectName(u"archiveGrid"_s);
+    m_pages->addTab(m_recentGrid, kRecentPage);
+    m_pages->addTab(m_archiveGrid, kArchivePage);
+
+    m_searchEdit = new QLineEdit;
+    m_searchEdit->setObjectName(u"searchEdit"_s);
+    m_searchEdit->setPlaceholderText(kSearchPlaceholder);
+    m_searchEdit->setToolTip(kSearchPlaceholder);
+    m_searchEdit->setClearButtonEnabled(true);
+    // As narrow as the pages may get: the field never holds the window wide.
+    m_searchEdit->setMinimumWidth(0);
+    m_searchEdit->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 2, 0); // the splitter's margins
+    layout->setSpacing(3);
+    layout->addWidget(m_searchEdit);
+    layout->addWidget(m_pages);
+}
+
+void ProjectBrowser::connectParts()
+{
+    for (ProjectGrid* grid : {m_recentGrid, m_archiveGrid}) {
+        connect(grid, &ProjectGrid::currentRowChanged, this, [this] {
+            if (!m_quietDataChange)
+                guarded(this, [this] { followCurrentProject(); });
+        });
+        connect(grid, &ProjectGrid::chooseSectionsRequested, this, &ProjectBrowser::chooseSectionsRequested);
+    }
+    // The panel always shows the highlighted project of the page in view, so that a note typed
+    // after a switch lands on the project it is typed against.
+    connect(m_pages, &QTabWidget::currentChanged, this,
+            [this] { guarded(this, [this] { followCurrentProject(); }); });
+    connect(m_searchEdit, &QLineEdit::textChanged, m_searchTimer, qOverload<>(&QTimer::start));
+    connect(m_searchTimer, &QTimer::timeout, this, [this] { guarded(this, [this] { searchProjects(); }); });
+    auto* clearSearch = new QShortcut(QKeySequence::Cancel, m_searchEdit);
+    clearSearch->setContext(Qt::WidgetShortcut);
+    connect(clearSearch, &QShortcut::activated, m_searchEdit, &QLineEdit::clear);
+    connect(m_readTimer, &QTimer::timeout, this, &ProjectBrowser::markViewedProjectRead);
+    for (ProjectListModel* list : {m_recentList, m_archiveList})
+        connect(list, &ProjectListModel::unreadCountChanged, this, &ProjectBrowser::showUnreadCounts);
+}
+
+void ProjectBrowser::applyListOrders(const settings::ListOrders& orders)
+{
+    for (const auto& [grid, order] :
+         {std::pair{m_recentGrid, orders.recent}, {m_archiveGrid, orders.archive}})
+        grid->view()->sortByColumn(order.column, order.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+settings::ListOrders ProjectBrowser::listOrders() const
+{
+    const auto order = [](const ProjectListModel* list) {
+        return settings::ListOrder{list->sortColumn(), list->sortOrder() == Qt::DescendingOrder};
+    };
+    return {order(m_recentList), order(m_archiveList)};
+}
+
+void ProjectBrowser::openLists()
+{
+    openList(m_recentList, m_recentGrid);
+    m_categories->close(); // follows the current recent project from here on
+    openList(m_archiveList, m_archiveGrid);
+}
+
+void ProjectBrowser::closeLists()
+{
+    m_recentList->close();
+    m_archiveList->close();
+    m_categories->close();
+}
+
+void ProjectBrowser::showSubscriptionState()
+{
+    const bool none = m_connection.isOpen() && !store::hasSubscriptions(m_connection.database());
+    m_recentGrid->setNoSubscriptions(none);
+    m_archiveGrid->setNoSubscriptions(none);
+}
+
+bool ProjectBrowser::checkSubscriptions()
+{
+    if (!m_connection.isOpen() || store::hasSubscriptions(m_connection.database()))
+        return true;
+    showSubscriptionState();
+    QMessageBox box(QMessageBox::Information, kCaption, ProjectGrid::kNoSubscriptions, QMessageBox::NoButton,
+                    window());
+    QPushButton* choose = box.addButton(ProjectGrid::kChooseSections, QMessageBox::AcceptRole);
+    box.setEscapeButton(box.addButton(kCloseButton, QMessageBox::RejectRole));
+    box.setDefaultButton(choose);
+    box.exec();
+    if (box.clickedButton() == choose)
+        emit chooseSectionsRequested();
+    return false;
+}
+
+void ProjectBrowser::refreshAfterRun()
+{
+    if (!m_listsStale)
+        return;
+    m_listsStale = false;
+    // A search goes on finding what the run brought.
+    const auto matches = searchMatches();
+    reopenList(m_recentList, m_recentGrid, matches);
+    reopenList(m_archiveList, m_archiveGrid, matches);
+}
+
+bool ProjectBrowser::showProject(qint64 id)
+{
+    refreshAfterRun();
+    for (const int page : {kRecentPageIndex, kArchivePageIndex}) {
+        ProjectListModel* list = page == kRecentPageIndex ? m_recentList : m_archiveList;
+        ProjectGrid* grid = page == kRecentPageIndex ? m_recentGrid : m_archiveGrid;
+        const int row = id < 0 ? -1 : list->rowOfId(id);
+        if (row < 0)
+            continue;
+        m_pages->setCurrentIndex(page);
+        grid->view()->setCurrentRow(row);
+        grid->view()->setFocus();
+        return true;
+    }
+    return false;
+}
+
+void ProjectBrowser::openList(ProjectListModel* list, ProjectGrid* grid)
+{
+    {
+        const QScopedValueRollback quiet(m_quietDataChange, true);
+        list->open(m_connection.database(), m_clock());
+        grid->view()->setCurrentRow(0);
+    }
+    followCurrentProject();
+}
+
+void ProjectBrowser::reopenList(ProjectListModel* list, ProjectGrid* grid,
+                                const std::shared_ptr<const std::vector<qint64>>& matches)
+{
+    const store::ProjectRow* current = list->project(grid->view()->currentRow());
+    const QString guid = current ? current->guid : QString();
+    {
+        const QScopedValueRollback quiet(m_quietDataChange, true);
+        list->close();
+        list->setMatches(matches);
+        if (!m_connection.isOpen())
+            throw store::StoreError(Workspace::kConnectionFailedText);
+        list->open(m_connection.database(), m_clock());
+        const int row = list->rowOfGuid(guid);
+        grid->view()->setCurrentRow(row < 0 ? 0 : row);
+    }
+    followCurrentProject();
+}
+
+std::shared_ptr<const std::vector<qint64>> ProjectBrowser::searchMatches() const
+{
+    const QString expression = store::searchExpression(m_searchEdit->text());
+    if (expression.isEmpty() || !m_connection.isOpen())
+        return nullptr;
+    return std::make_shared<const std::vector<qint64>>(
+        store::findProjects(m_connection.database(), expression));
+}
+
+void ProjectBrowser::searchProjects()
+{
+    const auto matches = searchMatches();
+    bool currentChanged = false;
+    for (const auto& [list, grid] : {std::pair{m_recentList, m_recentGrid}, {m_archiveList, m_archiveGrid}}) {
+        const store::ProjectRow* before = list->project(grid->view()->currentRow());
+        const qint64 id = before ? before->id : -1;
+        const QScopedValueRollback quiet(m_quietDataChange, true);
+        list->setMatches(matches);
+        const int row = list->rowOfId(id);
+        grid->view()->setCurrentRow(row < 0 ? 0 : row);
+        const store::ProjectRow* after = list->project(grid->view()->currentRow());
+        if (grid == m_pages->currentWidget() && (after ? after->id : -1) != id)
+            currentChanged = true;
+    }
+    // The details panel follows only when its project is gone from the page in view.
+    if (currentChanged)
+        followCurrentProject();
+}
+
+void ProjectBrowser::focusSearch()
+{
+    m_searchEdit->setFocus(Qt::ShortcutFocusReason);
+    m_searchEdit->selectAll();
+}
+
+void ProjectBrowser::followCurrentProject()
+{
+    const int page = m_pages->currentIndex();
+    if (page == kRecentPageIndex && m_recentList->isOpen())
+        showCurrentProject(m_recentList, m_recentGrid);
+    if (page == kArchivePageIndex && m_archiveList->isOpen())
+        showCurrentProject(m_archiveList, m_archiveGrid);
+    restartReadTimer();
+}
+
+void ProjectBrowser::restartReadTimer()
+{
+    m_readTimer->start();
+}
+
+void ProjectBrowser::markViewedProjectRead()
+{
+    // Seen means on screen: never while the window is hidden in the tray, minimised or behind
+    // another one.
+    const QWidget* shown = window();
+    if (!shown->isVisible() || shown->isMinimized() || !shown->isActiveWindow())
+        return;
+    const bool recent = m_pages->currentIndex() == kRecentPageIndex;
+    ProjectListModel* list = recent ? m_recentList : m_archiveList;
+    ProjectGrid* grid = recent ? m_recentGrid : m_archiveGrid;
+    if (!list->isOpen())
+        return;
+    try {
+        list->setUnread(grid->view()->currentRow(), false);
+    } catch (const store::StoreError& error) {
+        // It stays new until it is seen again; no message box for what the user didn't ask for.
+        qCWarning(log) << "project not marked read:" << error.message();
+    }
+}
+
+int ProjectBrowser::unreadCount() const
+{
+    return m_recentList->unreadCount() + m_archiveList->unreadCount();
+}
+
+void ProjectBrowser::showUnreadCounts()
+{
+    const auto caption = [](const QString& page, int unread) {
+        return unread > 0 ? kPageWithUnread.arg(page).arg(unread) : page;
+    };
+    m_pages->setTabText(kRecentPageIndex, caption(kRecentPage, m_recentList->unreadCount()));
+    m_pages->setTabText(kArchivePageIndex, caption(kArchivePage, m_archiveList->unreadCount()));
+    emit unreadCountChanged(unreadCount());
+}
+
+void ProjectBrowser::showCurrentProject(ProjectListModel* list, ProjectGrid* grid)
+{
+    // Leaving a project writes what the user typed into its description.
+    saveDescription();
+
+    const store::ProjectRow* current = list->project(grid->view()->currentRow());
+    if (!current) {
+        m_details->showNoProject();
+        m_categories->close();
+        return;
+    }
+    const store::ProjectRow row = *current;
+    const store::ProjectDetails details = store::readProjectDetails(m_connection.database(), row.id);
+    m_details->showProject(row.id, row.title, row.budget, details.link, details.description,
+                           details.descriptionEdited);
+    m_categories->open(details.categories);
+}
+
+void ProjectBrowser::saveDescription()
+{
+    if (!m_details->descriptionEdited() || m_details->projectId() < 0 || !m_connection.isOpen())
+        return;
+    store::saveUserDescription(m_connection.database(), m_details->projectId(), m_details->description());
+    m_details->setDescriptionSaved();
+}
+
+} // namespace kestrova::ui

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "settings/Settings.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLineEdit;
+class QTabWidget;
+class QTimer;
+
+namespace kestrova::store {
+class Connection;
+}
+
+namespace kestrova::ui {
+
+class CategoryListModel;
+class ProjectActions;
+class ProjectDetailsPanel;
+class ProjectGrid;
+class ProjectListModel;
+
+/// The projects as the user browses them: the search field above the pages "Недавние" and
+/// "Архив" (a list model and its grid each), the details panel that shows the current project of
+/// the page in view (the window places it beside), the read marks (a project current for a second
+/// in the active window is seen; the unread counts in the page captions), and the lists' refresh
+/// after a run. Window thread only; the connection outlives it.
+class ProjectBrowser : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static const QString kSearchPlaceholder;
+    /// How long a project must stay current in the shown, active window to count as seen.
+    static constexpr int kReadAfterMs = 1000;
+
+    /// `clock` tells the lists which projects are recent.
+    ProjectBrowser(store::Connection& connection, std::function<QDateTime()> clock,
+                   QWidget* parent = nullptr);
+
+    /// Sorts the lists as the settings say; before they open.
+    void applyListOrders(const settings::ListOrders& orders);
+    settings::ListOrders listOrders() const;
+    /// Reads both lists, the first project of each current, and shows the one of the page in
+    /// view. Throws store::StoreError.
+    void openLists();
+    /// Lets the lists and the categories go; before the connection closes.
+    void closeLists();
+    /// False, after saying so and offering to choose sections (chooseSectionsRequested), when
+    /// the user subscribes to nothing; true without a connection (the run says what is wrong).
+    bool checkSubscriptions();
+    /// Empty lists say so while the user subscribes to nothing.
+    void showSubscriptionState();
+    /// A run has ended: the next refreshAfterRun() reads the lists anew.
+    void markListsStale() { m_listsStale = true; }
+    /// The lists anew when a run has ended since they were read, each staying on its project and
+    /// a search going on finding what the run brought. Throws store::StoreError.
+    void refreshAfterRun();
+    /// Makes project `id` current on the page that lists it (after a refresh when a run has
+    /// ended since); false when no page lists it.
+    bool showProject(qint64 id);
+    /// Writes what the user typed into the current project's description. Throws.
+    void saveDescription();
+    /// Starts counting the time the project in view has been seen (the window came to the front).
+    void restartReadTimer();
+    /// Projects unread in both lists.
+    int unreadCount() const;
+
+    QTabWidget* pages() const { return m_pages; }
+    ProjectGrid* recentGrid() const { return m_recentGrid; }
+    ProjectGrid* archiveGrid() const { return m_archiveGrid; }
+    ProjectListModel* recentList() const { return m_recentList; }
+    ProjectListModel* archiveList() const { return m_archiveList; }
+    CategoryListModel* categoryList() const { return m_categories; }
+    /// The search above the lists: both lists show only the projects whose title or description
+    /// holds every word typed.
+    QLineEdit* searchEdit() const { return m_searchEdit; }
+    ProjectDetailsPanel* details() const { return m_details; }
+    ProjectActions* projectActions() const { return m_projectActions; }
+
+public slots:
+    /// Ctrl+F: into the search field, its text selected.
+    void focusSearch();
+    /// The project in view has been current for a while in the active window: it is seen.
+    void markViewedProjectRead();
+
+signals:
+    /// The unread counts changed; `total` counts both lists.
+    void unreadCountChanged(int total);
+    /// An empty list's "Выбрать разделы…" was clicked.
+    void chooseSectionsRequested();
+
+private:
+    void buildPages();
+    void connectParts();
+    /// Shows the current project of the page in view in the details panel.
+    void followCurrentProject();
+    /// Narrows both lists to the projects that the search text finds (all with an empty one);
+    /// each list stays on its project while the search finds it.
+    void searchProjects();
+    /// The unread counts in the page captions.
+    void showUnreadCounts();
+    /// What the search text finds, for ProjectListModel::setMatches; null without a search.
+    std::shared_ptr<const std::vector<qint64>> searchMatches() const;
+    void openList(ProjectListModel* list, ProjectGrid* grid);
+    void reopenList(ProjectListModel* list, ProjectGrid* grid,
+                    const std::shared_ptr<const std::vector<qint64>>& matches);
+    void showCurrentProject(ProjectListModel* list, ProjectGrid* grid);
+
+    store::Connection& m_connection;
+    std::function<QDateTime()> m_clock;
+    bool m_quietDataChange = false;
+    /// A run has ended since the lists were last read.
+    bool m_listsStale = false;
+
+    ProjectListModel* m_recentList;
+    ProjectListModel* m_archiveList;
+    CategoryListModel* m_categories;
+    QTimer* m_readTimer;
+    QTimer* m_searchTimer; ///< searches once the keys typed so far are all taken
+    QLineEdit* m_searchEdit = nullptr;
+    QTabWidget* m_pages = nullptr;
+    ProjectGrid* m_recentGrid = nullptr;
+    ProjectGrid* m_archiveGrid = nullptr;
+    ProjectDetailsPanel* m_details = nullptr;
+    ProjectActions* m_projectActions = nullptr;
+};
+
+} // namespace kestrova::ui
