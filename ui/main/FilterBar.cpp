@@ -109,6 +109,13 @@ FilterBar::FilterBar(harvest::SharedState& state, QWidget* parent)
     , m_state(state)
     , m_committedCurrency(kClearCurrency)
 {
+    createFields();
+    layOutFields();
+    connectFields();
+}
+
+void FilterBar::createFields()
+{
     m_budgetFrom = new NumberEdit(this);
     m_budgetFrom->setObjectName(QStringLiteral("budgetFromEdit"));
     m_budgetFrom->setToolTip(kBudgetBeginCaption);
@@ -126,9 +133,6 @@ FilterBar::FilterBar(harvest::SharedState& state, QWidget* parent)
     m_currency->addItems(kCurrencies);
     m_currency->setCurrentText(m_committedCurrency);
     m_currency->setFixedWidth(scaled(kCurrencyWidth));
-
-    auto* gap = new QLabel(this);
-    gap->setFixedWidth(scaled(kGapWidth));
 
     m_clearButton = smallButton(QStringLiteral("filter-clear"), kClearHint, this);
     m_clearButton->setObjectName(QStringLiteral("clearButton"));
@@ -156,6 +160,12 @@ FilterBar::FilterBar(harvest::SharedState& state, QWidget* parent)
     m_excludeWords->setMinimumWidth(scaled(kExcludeWordsMinimumWidth));
     m_excludeWords->setMaximumWidth(scaled(kExcludeWordsWidth));
     m_excludeWords->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void FilterBar::layOutFields()
+{
+    auto* gap = new QLabel(this);
+    gap->setFixedWidth(scaled(kGapWidth));
 
     auto* budgetRow = new QHBoxLayout;
     budgetRow->setSpacing(4);
@@ -188,7 +198,10 @@ FilterBar::FilterBar(harvest::SharedState& state, QWidget* parent)
     rows->addLayout(budgetRow);
     rows->addLayout(zeroCostRow);
     rows->addLayout(keywordsRow);
+}
 
+void FilterBar::connectFields()
+{
     connect(m_budgetFrom, &NumberEdit::valueChanged, this, &FilterBar::updateSaveButton);
     connect(m_budgetTo, &NumberEdit::valueChanged, this, &FilterBar::updateSaveButton);
     connect(m_currency, &QComboBox::activated, this, &FilterBar::commitCurrency);

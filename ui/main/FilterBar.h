@@ -60,6 +60,9 @@ private slots:
     void saveFilter();
 
 private:
+    void createFields();
+    void layOutFields();
+    void connectFields();
     void setCurrency(const QString& text);
     void commitCurrency();
     void setKeywords(const QString& text);

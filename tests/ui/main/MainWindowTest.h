@@ -13,6 +13,7 @@
 #include "store/Query.h"
 #include "store/Sql.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/ui/main/WindowFixture.h"
 #include "ui/AutoUpdate.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProjectBrowser.h"
@@ -117,45 +118,27 @@ inline void clickHeader(ui::ProjectGrid* grid, int column)
                       QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
 }
 
+/// The window tests' base: WindowFixture under the names the tests use, with helpers of their
+/// own (projects with titles and descriptions, categories, the stored description).
 class MainWindowTest : public QObject
 {
 protected:
-    std::unique_ptr<QTemporaryDir> m_program;
-    QString m_current;
-    QDateTime m_now;
-    bool m_tray = true;
-    bool m_firstInstance = true;
-    std::unique_ptr<store::Connection> m_db;
-    std::unique_ptr<ui::MainWindow> m_window;
+    WindowFixture m_fixture;
+    std::unique_ptr<QTemporaryDir>& m_program = m_fixture.dir;
+    QString& m_current = m_fixture.currentDir;
+    QDateTime& m_now = m_fixture.now;
+    bool& m_tray = m_fixture.tray;
+    bool& m_firstInstance = m_fixture.firstInstance;
+    std::unique_ptr<store::Connection>& m_db = m_fixture.connection;
+    std::unique_ptr<ui::MainWindow>& m_window = m_fixture.window;
 
-    QString iniPath() const { return m_program->filePath(QStringLiteral("Kestrova.ini")); }
-    QSqlDatabase db() const { return m_db->database(); }
+    QString iniPath() const { return m_fixture.iniPath(); }
+    QSqlDatabase db() const { return m_fixture.db(); }
 
     /// A fresh program folder with db.mdb made from data/db.sql; runs started in it ask no
     /// version server (already asked today) and reach no exchange.
-    void setUp()
-    {
-        m_program = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_program->isValid());
-        m_current = m_program->path();
-        m_now = QDateTime::currentDateTime();
-        m_tray = true;
-        m_firstInstance = true;
-        makeDatabase(m_program->path());
-        m_db = std::make_unique<store::Connection>();
-        m_db->openFile(m_program->filePath(QStringLiteral("db.mdb")));
-        settings::IniFile ini(iniPath());
-        settings::write(ini, settings::keys::kLastVersionCheck, QDate::currentDate());
-        settings::write(ini, settings::keys::kExchangeHost, QStringLiteral("127.0.0.1:9"));
-        settings::write(ini, settings::keys::kVersionHost, QStringLiteral("127.0.0.1:9"));
-    }
-
-    void tearDown()
-    {
-        m_window.reset();
-        m_db.reset();
-        m_program.reset();
-    }
+    void setUp() { m_fixture.setUp(); }
+    void tearDown() { m_fixture.tearDown(); }
 
     qint64 addProject(const QString& guid, const QDateTime& created, int budget = 0, const QString& cy = {},
                       const QString& title = {}, const QString& description = {})
@@ -186,14 +169,7 @@ protected:
     }
 
     /// A subscription whose feed no server answers: "Обновить" has something to read.
-    void subscribeUnreachable()
-    {
-        QSqlQuery subscribe = store::prepare(db(), store::sql::kInsertSubscription);
-        subscribe.bindValue(QStringLiteral(":cat"), 2);
-        subscribe.bindValue(QStringLiteral(":subcat"), 0);
-        subscribe.bindValue(QStringLiteral(":name"), QStringLiteral("Дизайн • Весь раздел"));
-        store::exec(subscribe);
-    }
+    void subscribeUnreachable() { m_fixture.subscribe(2, 0, QStringLiteral("Дизайн • Весь раздел")); }
 
     QString storedDescription(const QString& guid)
     {
@@ -204,32 +180,12 @@ protected:
         return query.next() ? query.value(0).toString() : QString();
     }
 
-    app::StartupOptions options()
-    {
-        app::StartupOptions options;
-        options.programDir = m_program->path();
-        options.currentDir = m_current;
-        options.trayAvailable = [this] {
-            return m_tray;
-        };
-        options.clock = [this] {
-            return m_now;
-        };
-        options.instanceGuard = [this] {
-            return m_firstInstance;
-        };
-        return options;
-    }
-
+    app::StartupOptions options() { return m_fixture.options(); }
     /// Start-up, then the window on what it opened, as the program does.
-    ui::MainWindow* start() { return start(options()); }
-    ui::MainWindow* start(const app::StartupOptions& startup)
-    {
-        m_window.reset();
-        m_window = std::make_unique<ui::MainWindow>(app::Startup::run(startup), startup);
-        return m_window.get();
-    }
+    ui::MainWindow* start() { return m_fixture.start(); }
+    ui::MainWindow* start(const app::StartupOptions& startup) { return m_fixture.start(startup); }
 
+    /// Started and shown (not necessarily active).
     ui::MainWindow* startShown()
     {
         start()->show();
@@ -245,11 +201,7 @@ protected:
     }
 
     /// Lets a run started by the window end and its duties reach the window.
-    bool waitForRunEnd()
-    {
-        QSignalSpy finished(m_window->updateThread(), &harvest::UpdateThread::runFinished);
-        return m_window->updateButton()->isEnabled() || finished.wait(10000);
-    }
+    bool waitForRunEnd() { return m_fixture.waitForRunEnd(); }
 };
 
 } // namespace kestrova::test

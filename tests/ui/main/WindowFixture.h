@@ -36,8 +36,12 @@ public:
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<store::Connection> connection;
     std::unique_ptr<ui::MainWindow> window;
+    /// Where the program runs (db.mdb is opened there); the program folder unless a test says.
+    QString currentDir;
     QDateTime now;
     bool tray = true;
+    /// What the single-instance guard says.
+    bool firstInstance = true;
 
     /// A fresh folder with db.mdb made from data/db.sql; runs started in it reach no server
     /// and ask no version server.
@@ -48,8 +52,10 @@ public:
         connection.reset();
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
+        currentDir = dir->path();
         now = QDateTime::currentDateTime();
         tray = true;
+        firstInstance = true;
         makeDatabase(dir->path());
         connection = std::make_unique<store::Connection>();
         connection->openFile(dir->filePath(QStringLiteral("db.mdb")));
@@ -111,12 +117,15 @@ public:
     {
         app::StartupOptions options;
         options.programDir = dir->path();
-        options.currentDir = dir->path();
+        options.currentDir = currentDir;
         options.trayAvailable = [this] {
             return tray;
         };
         options.clock = [this] {
             return now;
+        };
+        options.instanceGuard = [this] {
+            return firstInstance;
         };
         return options;
     }
