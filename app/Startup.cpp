@@ -31,8 +31,7 @@ const QString kIniFileName = u"Kestrova.ini"_s;
 } // namespace
 
 Startup::Startup(const StartupOptions& options)
-    : m_options(options)
-    , m_currentDir(options.currentDir.isEmpty() ? QDir::currentPath() : options.currentDir)
+    : m_currentDir(options.currentDir.isEmpty() ? QDir::currentPath() : options.currentDir)
     , m_workspace(std::make_unique<ui::Workspace>())
 {}
 

@@ -36,7 +36,6 @@ private:
     void fail(const QString& text);
     void requestEnd();
 
-    const StartupOptions& m_options;
     QString m_currentDir;
     std::unique_ptr<ui::Workspace> m_workspace;
 };
