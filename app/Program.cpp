@@ -1,6 +1,6 @@
 #include "app/Program.h"
 
-#include "harvest/UpdateThread.h"
+#include "harvest/UpdateRunner.h"
 #include "ui/main/MainWindow.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/version/AboutDialog.h"
@@ -28,10 +28,10 @@ Program::Program(ui::StartupOptions options)
     m_about = std::make_unique<ui::AboutDialog>(main);
 
     m_newVersion = std::make_unique<ui::NewVersionDialog>(main->sharedState().versionNotice(), main);
-    QObject::connect(main->updateThread(), &harvest::UpdateThread::versionNoticeStored, m_newVersion.get(),
+    QObject::connect(main->updateThread(), &harvest::UpdateRunner::versionNoticeStored, m_newVersion.get(),
                      &ui::NewVersionDialog::showNotice);
     // The subscriptions' grid shows how each feed fared in the last run.
-    QObject::connect(main->updateThread(), &harvest::UpdateThread::runFinished, settings,
+    QObject::connect(main->updateThread(), &harvest::UpdateRunner::runFinished, settings,
                      &ui::SettingsDialog::refreshSubscriptions);
 
     main->setDialogs(settings, m_about.get(), m_newVersion.get());

@@ -9,7 +9,7 @@
 //
 //   build/bench/lists [--projects N] (or build/bench/lists N)
 
-#include "harvest/UpdateThread.h"
+#include "harvest/UpdateRunner.h"
 #include "store/Compaction.h"
 #include "store/Connection.h"
 #include "store/Query.h"

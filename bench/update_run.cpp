@@ -8,7 +8,7 @@
 // process, and without the server's thread) and the peak memory of the process.
 
 #include "harvest/SharedState.h"
-#include "harvest/UpdateThread.h"
+#include "harvest/UpdateRunner.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "store/Connection.h"
@@ -258,7 +258,7 @@ int main(int argc, char** argv)
     settings::VersionNotice notice;
     notice.lastCheck = QDate::currentDate(); // the version check is not timed
     state.setVersionNotice(notice);
-    harvest::UpdateThread thread(&state);
+    harvest::UpdateRunner thread(&state);
 
     const qint64 total = qint64(feeds) * items;
     const qint64 feedBytes = qint64(feeds) * makeFeed(pieces, 1, items).size();
@@ -284,7 +284,7 @@ int main(int argc, char** argv)
         const qint64 runItems = runDatabase == database ? total : items;
         QEventLoop loop;
         harvest::RunSummary summary;
-        QObject::connect(&thread, &harvest::UpdateThread::runFinished, &loop,
+        QObject::connect(&thread, &harvest::UpdateRunner::runFinished, &loop,
                          [&](const harvest::RunSummary& s) {
                              summary = s;
                              loop.quit();

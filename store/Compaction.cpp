@@ -134,7 +134,7 @@ private:
 qint64 pragmaValue(const QSqlDatabase& db, const QString& pragma)
 {
     QSqlQuery query(db);
-    return query.exec(pragma) && query.next() ? query.value(0).toLongLong() : -1;
+    return query.exec(pragma) && query.next() ? query.value(sql::ValueColumn::Value).toLongLong() : -1;
 }
 
 /// Whether the database at `source` has enough free pages to be worth compacting; false when

@@ -8,6 +8,27 @@
 
 namespace kestrova::store::sql {
 
+// Each SELECT has the names of its result columns beside it, in their order, so that a caller
+// reads `query.value(ProjectRowColumn::Title)`, never a bare number, and a new column can't
+// shift the others unnoticed. Plain integers: reading by index costs nothing per row.
+
+/// The columns of the statements that read one value: a key, a name, a count, a flag.
+struct ValueColumn
+{
+    enum : int
+    {
+        Value
+    };
+};
+/// The columns of the statements that read keys (the lists' ids, the matches' rowids).
+struct KeyColumn
+{
+    enum : int
+    {
+        Id
+    };
+};
+
 /// The connection description the program gives its connection. Only "Data Source" (resolved
 /// against the current directory) and "Mode" mean something to SQLite; the rest is kept so the
 /// description stays the one the program has always used.
@@ -126,10 +147,32 @@ inline const QString kOrderByBudgetDesc = QStringLiteral(" ORDER BY ifnull(Budge
 inline const QString kSelectProjectRow = QStringLiteral(
     "SELECT id, DateCreate, Title, GUID, (ifnull(Budget, '') || ' ' || ifnull(Cy, '')) AS Budget, "
     "link, Unread FROM projects WHERE id = :id");
+struct ProjectRowColumn
+{
+    enum : int
+    {
+        Id,
+        DateCreate,
+        Title,
+        Guid,
+        Budget,
+        Link,
+        Unread
+    };
+};
 
 /// The details of the project that became current in a list.
 inline const QString kSelectProjectDetails =
     QStringLiteral("SELECT link, description, DescriptionEdited FROM projects WHERE id = :id");
+struct ProjectDetailsColumn
+{
+    enum : int
+    {
+        Link,
+        Description,
+        DescriptionEdited
+    };
+};
 /// The description the user typed in the details panel, written when they leave the project.
 /// From then on runs keep it.
 inline const QString kUpdateProjectDescription =
@@ -147,7 +190,6 @@ inline const QString kSelectProjectCategories = QStringLiteral(
 
 // ---- Update run ----------------------------------------------------------------------------
 
-inline const QString kSelectSubscriptions = QStringLiteral("SELECT CAT, SUBCAT, NAME FROM setCat");
 /// A feed's writes share one transaction. It takes the write lock at once, so that a writer on
 /// another connection is waited for (busy timeout) instead of failing the run midway.
 inline const QString kBeginWrite = QStringLiteral("BEGIN IMMEDIATE");
@@ -161,6 +203,20 @@ inline const QString kCheckpoint = QStringLiteral("PRAGMA wal_checkpoint(PASSIVE
 inline const QString kSelectStoredProject = QStringLiteral(
     "SELECT id, title, link, description, DateCreate, Budget, Cy, DescriptionEdited FROM projects "
     "WHERE guid = :guid");
+struct StoredProjectColumn
+{
+    enum : int
+    {
+        Id,
+        Title,
+        Link,
+        Description,
+        DateCreate,
+        Budget,
+        Cy,
+        DescriptionEdited
+    };
+};
 inline const QString kSelectProjectByGuid = QStringLiteral("SELECT id FROM projects WHERE guid = :guid");
 /// The new project is unread: the column's default.
 inline const QString kInsertProject =
@@ -192,6 +248,16 @@ inline const QString kSelectSections =
     QStringLiteral("SELECT cat, name FROM category WHERE subcat = 0 ORDER BY id");
 inline const QString kSelectSubsections =
     QStringLiteral("SELECT subcat, name FROM category WHERE cat = :cat AND subcat <> 0 ORDER BY id");
+/// The columns of kSelectSections and kSelectSubsections: the category's number in its level
+/// (cat of a section, subcat of a subsection) and its name.
+struct CategoryColumn
+{
+    enum : int
+    {
+        Number,
+        Name
+    };
+};
 inline const QString kSelectSubscription =
     QStringLiteral("SELECT * FROM setCat WHERE subcat = :subcat AND cat = :cat");
 inline const QString kInsertSubscription =
@@ -199,6 +265,16 @@ inline const QString kInsertSubscription =
 /// The subscriptions table opened whole, in its own order; rows are removed by their key.
 inline const QString kSelectSubscriptionTable =
     QStringLiteral("SELECT id, cat, subcat, name FROM setCat ORDER BY id");
+struct SubscriptionColumn
+{
+    enum : int
+    {
+        Id,
+        Cat,
+        Subcat,
+        Name
+    };
+};
 inline const QString kDeleteSubscription = QStringLiteral("DELETE FROM setCat WHERE id = :id");
 /// Whether there is any subscription at all (an update run then has something to read).
 inline const QString kSelectAnySubscription = QStringLiteral("SELECT EXISTS (SELECT 1 FROM setCat)");
@@ -231,6 +307,14 @@ inline const QString kMarkProjectsRead =
 /// What a notification says of a new project: its title and budget (amount, a blank, currency).
 inline const QString kSelectProjectHeadline = QStringLiteral(
     "SELECT title, (ifnull(Budget, '') || ' ' || ifnull(Cy, '')) AS Budget FROM projects WHERE id = :id");
+struct ProjectHeadlineColumn
+{
+    enum : int
+    {
+        Title,
+        Budget
+    };
+};
 
 // ---- Feed health ---------------------------------------------------------------------------
 
@@ -248,10 +332,25 @@ inline const QString kCreateFeedHealth = QStringLiteral(
 inline const QString kSelectFeedHealth = QStringLiteral(
     "SELECT cat, subcat, LastSuccess, LastError, FailedRuns, ETag, LastModified, ReadWith, RetryAfter "
     "FROM feed_health");
+struct FeedHealthColumn
+{
+    enum : int
+    {
+        Cat,
+        Subcat,
+        LastSuccess,
+        LastError,
+        FailedRuns,
+        ETag,
+        LastModified,
+        ReadWith,
+        RetryAfter
+    };
+};
 /// A feed read: the failures in a row end, and the validators are the answer's.
 inline const QString kRecordFeedRead = QStringLiteral(
     "INSERT INTO feed_health (cat, subcat, LastSuccess, ETag, LastModified, ReadWith) "
-    "VALUES (:cat, :subcat, :when, :etag, :lastModified, :readWith) "
+    "VALUES (:cat, :subcat, :when, :etag, :lastModified, :filterFingerprint) "
     "ON CONFLICT (cat, subcat) DO UPDATE SET LastSuccess = excluded.LastSuccess, LastError = '', "
     "FailedRuns = 0, ETag = excluded.ETag, LastModified = excluded.LastModified, "
     "ReadWith = excluded.ReadWith, RetryAfter = NULL");
@@ -344,6 +443,14 @@ inline const QString kCreateBudgetValueIndex =
 /// Rows without a key: those of older files, and those that other tools wrote.
 inline const QString kSelectTitlesWithoutSortKey =
     QStringLiteral("SELECT id, title FROM projects WHERE TitleSortKey IS NULL");
+struct TitleColumn
+{
+    enum : int
+    {
+        Id,
+        Title
+    };
+};
 inline const QString kUpdateTitleSortKey =
     QStringLiteral("UPDATE projects SET TitleSortKey = :TitleSortKey WHERE id = :id");
 

@@ -2,7 +2,7 @@
 // FOLDER/db.mdb and FOLDER/Kestrova.ini (default: the folder of this executable).
 
 #include "harvest/SharedState.h"
-#include "harvest/UpdateThread.h"
+#include "harvest/UpdateRunner.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsError.h"
@@ -38,14 +38,14 @@ enum ExitCode
 };
 
 
-std::atomic<harvest::UpdateThread*> g_thread = nullptr;
+std::atomic<harvest::UpdateRunner*> g_thread = nullptr;
 std::atomic_int g_stopSignal = 0;
 
 /// Ctrl+C asks the run to stop at its next feed or item; a second one ends the process.
 extern "C" void requestStop(int signal)
 {
     g_stopSignal = signal;
-    if (harvest::UpdateThread* thread = g_thread.load())
+    if (harvest::UpdateRunner* thread = g_thread.load())
         thread->requestStop();
 }
 
@@ -136,17 +136,17 @@ int main(int argc, char** argv)
     state.setSavedFilter(settings::loadSavedFilter(ini));
     state.setVersionNotice(settings::loadVersionNotice(ini));
 
-    harvest::UpdateThread thread(&state);
+    harvest::UpdateRunner thread(&state);
     int exitCode = kDone;
-    QObject::connect(&thread, &harvest::UpdateThread::feedFinished, &app,
+    QObject::connect(&thread, &harvest::UpdateRunner::feedFinished, &app,
                      [&](const harvest::FeedReport& report) { out << feedLine(report) << Qt::endl; });
-    QObject::connect(&thread, &harvest::UpdateThread::versionNoticeStored, &app,
+    QObject::connect(&thread, &harvest::UpdateRunner::versionNoticeStored, &app,
                      [&](const settings::VersionNotice& notice) {
                          out << u"Доступна новая версия: %1 %2"_s.arg(notice.number, notice.path)
                              << Qt::endl;
                      });
     QObject::connect(
-        &thread, &harvest::UpdateThread::runFinished, &app, [&](const harvest::RunSummary& summary) {
+        &thread, &harvest::UpdateRunner::runFinished, &app, [&](const harvest::RunSummary& summary) {
             out << u"Лент прочитано: %1, не получено: %2. Элементов: %3, принято: %4, новых: %5, "
                       "обновлено: %6, без изменений: %7."_s
                        .arg(summary.feedsRead)

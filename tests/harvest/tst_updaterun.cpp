@@ -4,7 +4,7 @@
 #include "harvest/FeedFetcher.h"
 #include "harvest/PendingFetch.h"
 #include "harvest/SharedState.h"
-#include "harvest/UpdateThread.h"
+#include "harvest/UpdateRunner.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "store/Connection.h"
@@ -97,27 +97,27 @@ private:
     }
 
     /// One run on `thread` (a new one when null); its summary.
-    harvest::RunSummary run(harvest::UpdateThread* thread = nullptr)
+    harvest::RunSummary run(harvest::UpdateRunner* thread = nullptr)
     {
-        std::unique_ptr<harvest::UpdateThread> own;
+        std::unique_ptr<harvest::UpdateRunner> own;
         if (!thread) {
-            own = std::make_unique<harvest::UpdateThread>(&m_state);
+            own = std::make_unique<harvest::UpdateRunner>(&m_state);
             thread = own.get();
         }
         m_reports.clear();
         m_started.clear();
         m_events.clear();
-        QSignalSpy finished(thread, &harvest::UpdateThread::runFinished);
-        connect(thread, &harvest::UpdateThread::feedStarted, this,
+        QSignalSpy finished(thread, &harvest::UpdateRunner::runFinished);
+        connect(thread, &harvest::UpdateRunner::feedStarted, this,
                 [this](const harvest::FeedReport& report) { m_started << report; });
-        connect(thread, &harvest::UpdateThread::feedFinished, this,
+        connect(thread, &harvest::UpdateRunner::feedFinished, this,
                 [this](const harvest::FeedReport& report) {
                     m_reports << report;
                     m_events << u"feed"_s;
                 });
-        connect(thread, &harvest::UpdateThread::versionNoticeStored, this,
+        connect(thread, &harvest::UpdateRunner::versionNoticeStored, this,
                 [this] { m_events << u"notice"_s; });
-        connect(thread, &harvest::UpdateThread::runFinished, this, [this] { m_events << u"finished"_s; });
+        connect(thread, &harvest::UpdateRunner::runFinished, this, [this] { m_events << u"finished"_s; });
         if (!thread->start({m_database, m_ini}))
             qFatal("the run did not start");
         if (!finished.wait(20000))
@@ -1055,8 +1055,8 @@ private slots:
         edit.bindValue(u":id"_s, 1);
         store::exec(edit);
 
-        harvest::UpdateThread thread(&m_state);
-        QSignalSpy finished(&thread, &harvest::UpdateThread::runFinished);
+        harvest::UpdateRunner thread(&m_state);
+        QSignalSpy finished(&thread, &harvest::UpdateRunner::runFinished);
         QVERIFY(thread.start({m_database, m_ini}));
         QTRY_COMPARE(m_server.requests().size(), 2);
         QTest::qWait(300); // the run reaches its first write meanwhile
@@ -1122,8 +1122,8 @@ private slots:
         m_server.setResponse(feedTarget(1, 1), silent);
         serveFeed(1, 2, rss({Item{"b"}}));
 
-        auto thread = std::make_unique<harvest::UpdateThread>(&m_state);
-        QSignalSpy finished(thread.get(), &harvest::UpdateThread::runFinished);
+        auto thread = std::make_unique<harvest::UpdateRunner>(&m_state);
+        QSignalSpy finished(thread.get(), &harvest::UpdateRunner::runFinished);
         QVERIFY(thread->start({m_database, m_ini}));
         QVERIFY(!thread->start({m_database, m_ini})); // one run at a time
         QTRY_COMPARE(m_server.hits(feedTarget(1, 1)), 1);

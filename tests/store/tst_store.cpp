@@ -898,8 +898,9 @@ private slots:
         const QDateTime first(QDate(2025, 7, 14), QTime(9, 15), QTimeZone::utc());
         const QDateTime pause(QDate(2025, 7, 14), QTime(10, 0), QTimeZone::utc());
         const auto health = [this] {
-            const QList<store::FeedHealth> rows = store::readFeedHealth(db());
-            return rows.size() == 1 ? rows.first() : store::FeedHealth{};
+            // One row, under its feed's key.
+            const QHash<store::FeedKey, store::FeedHealth> rows = store::readFeedHealth(db());
+            return rows.size() == 1 ? rows.value({3, 27}) : store::FeedHealth{};
         };
 
         store::recordFeedFailure(db(), 3, 27, u"Сервер не отвечает 30 с"_s, {});
@@ -915,7 +916,7 @@ private slots:
         QCOMPARE(read.lastError, QString());
         QCOMPARE(read.etag, QByteArray("\"v1\""));
         QCOMPARE(read.lastModified, QByteArray("Mon, 14 Jul 2025 09:00:00 GMT"));
-        QCOMPARE(read.readWith, u"with"_s);
+        QCOMPARE(read.filterFingerprint, u"with"_s);
 
         // Failures count up and keep the last read and its validators.
         store::recordFeedFailure(db(), 3, 27, u"Ответ сервера: HTTP 500"_s, {});

@@ -1,6 +1,6 @@
 #include "ui/main/MainWindow.h"
 
-#include "harvest/UpdateThread.h"
+#include "harvest/UpdateRunner.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "store/Compaction.h"
@@ -118,7 +118,7 @@ MainWindow::MainWindow(StartupOptions options, QWidget* parent)
     , m_autoUpdateTimer(new QTimer(this))
     , m_readTimer(new QTimer(this))
     , m_searchTimer(new QTimer(this))
-    , m_updateThread(std::make_unique<harvest::UpdateThread>(&m_state))
+    , m_updateThread(std::make_unique<harvest::UpdateRunner>(&m_state))
 {
     if (!m_options.trayAvailable)
         m_options.trayAvailable = [] {
@@ -277,15 +277,15 @@ void MainWindow::connectCommands()
     // The panel always shows the highlighted project of the page in view, so that a note typed
     // after a switch lands on the project it is typed against.
     connect(m_pages, &QTabWidget::currentChanged, this, handle(&MainWindow::followCurrentProject));
-    connect(m_updateThread.get(), &harvest::UpdateThread::feedStarted, this, &MainWindow::showRunProgress);
+    connect(m_updateThread.get(), &harvest::UpdateRunner::feedStarted, this, &MainWindow::showRunProgress);
     connect(m_searchEdit, &QLineEdit::textChanged, m_searchTimer, qOverload<>(&QTimer::start));
     connect(m_searchTimer, &QTimer::timeout, this, handle(&MainWindow::searchProjects));
     connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, &MainWindow::focusSearch);
     auto* clearSearch = new QShortcut(QKeySequence::Cancel, m_searchEdit);
     clearSearch->setContext(Qt::WidgetShortcut);
     connect(clearSearch, &QShortcut::activated, m_searchEdit, &QLineEdit::clear);
-    connect(m_updateThread.get(), &harvest::UpdateThread::runFinished, this, &MainWindow::onRunFinished);
-    connect(m_updateThread.get(), &harvest::UpdateThread::versionNoticeStored, this,
+    connect(m_updateThread.get(), &harvest::UpdateRunner::runFinished, this, &MainWindow::onRunFinished);
+    connect(m_updateThread.get(), &harvest::UpdateRunner::versionNoticeStored, this,
             &MainWindow::updateNewVersionNotice);
 
     connect(m_notifier, &Notifier::openRequested, this,

@@ -24,7 +24,7 @@ class QTimer;
 class QToolButton;
 
 namespace kestrova::harvest {
-class UpdateThread;
+class UpdateRunner;
 }
 
 namespace kestrova::ui {
@@ -79,7 +79,7 @@ public:
     QString schemaVersion() const { return m_schemaVersion; }
     store::Connection& connection() { return m_connection; }
     harvest::SharedState& sharedState() { return m_state; }
-    harvest::UpdateThread* updateThread() const { return m_updateThread.get(); }
+    harvest::UpdateRunner* updateThread() const { return m_updateThread.get(); }
 
     /// The dialogs that "Настройки", "О программе" and "Подробнее..." show modally; null shows
     /// nothing. They stay the caller's.
@@ -234,7 +234,7 @@ private:
     QTimer* m_autoUpdateTimer;
     QTimer* m_readTimer;
     QTimer* m_searchTimer; ///< searches once the keys typed so far are all taken
-    std::unique_ptr<harvest::UpdateThread> m_updateThread;
+    std::unique_ptr<harvest::UpdateRunner> m_updateThread;
 
     MainRibbon* m_ribbon = nullptr;
     QLineEdit* m_searchEdit = nullptr;

@@ -3,7 +3,7 @@
 // A program folder with a real database and settings file, and the main window started on it,
 // for the window tests.
 
-#include "harvest/UpdateThread.h"
+#include "harvest/UpdateRunner.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
@@ -139,7 +139,7 @@ public:
     /// Lets a run started by the window end and its duties reach the window.
     bool waitForRunEnd()
     {
-        QSignalSpy finished(window->updateThread(), &harvest::UpdateThread::runFinished);
+        QSignalSpy finished(window->updateThread(), &harvest::UpdateRunner::runFinished);
         return window->updateButton()->isEnabled() || finished.wait(20000);
     }
 

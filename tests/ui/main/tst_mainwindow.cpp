@@ -1,4 +1,4 @@
-#include "harvest/UpdateThread.h"
+#include "harvest/UpdateRunner.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
@@ -238,7 +238,7 @@ class TestMainWindow : public QObject
     /// Lets a run started by the window end and its duties reach the window.
     bool waitForRunEnd()
     {
-        QSignalSpy finished(m_window->updateThread(), &harvest::UpdateThread::runFinished);
+        QSignalSpy finished(m_window->updateThread(), &harvest::UpdateRunner::runFinished);
         return m_window->updateButton()->isEnabled() || finished.wait(10000);
     }
 
@@ -1419,7 +1419,7 @@ private slots:
         // What the window shows at each feed's turn: it has taken the signal before this does.
         QStringList statuses;
         QStringList hints;
-        connect(window->updateThread(), &harvest::UpdateThread::feedStarted, this, [&] {
+        connect(window->updateThread(), &harvest::UpdateRunner::feedStarted, this, [&] {
             statuses << window->statusText();
             hints << window->tray()->icon()->toolTip();
             if (switchedOff && statuses.size() == 1)
