@@ -69,7 +69,8 @@ ReceivedFeed FeedPipeline::receive(qsizetype index, FeedReport report)
             const QDateTime now =
                 QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), QTimeZone::utc());
             if (fetched.retryAfter > now)
-                feed.report.waitUntil = std::min(fetched.retryAfter, now.addSecs(RunPlan::kLongestWaitSeconds));
+                feed.report.waitUntil =
+                    std::min(fetched.retryAfter, now.addSecs(RunPlan::kLongestWaitSeconds));
         }
     }
     feed.report.httpStatus = fetched.httpStatus;

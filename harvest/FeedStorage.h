@@ -24,7 +24,8 @@ class FeedStorage
 public:
     /// `fingerprint` is what the validators of the feeds read are recorded with
     /// (RunPlan::fingerprint). `state` and `stop` must outlive it.
-    FeedStorage(const QSqlDatabase& db, QString fingerprint, SharedState& state, const std::atomic_bool& stop);
+    FeedStorage(const QSqlDatabase& db, QString fingerprint, SharedState& state,
+                const std::atomic_bool& stop);
 
     /// A feed read at `now`: its items and its health in one transaction, counted in `report` and
     /// `summary`. A feed that a stop request cut short keeps no validators: all of it is asked

@@ -47,8 +47,9 @@ ProjectWriter::ProjectWriter(const QSqlDatabase& db)
 
 ProjectWriter::Result ProjectWriter::store(const FeedItem& item, int& newProjects)
 {
-    const store::ProjectValues values{item.title,      item.link,   item.description, item.guid,
-                                      dateText(item.dateCreate), item.budget, item.currency};
+    const store::ProjectValues values{
+        item.title,  item.link,    item.description, item.guid, dateText(item.dateCreate),
+        item.budget, item.currency};
     if (const std::optional<store::StoredProject> stored = m_projects.find(item.guid)) {
         // A description the user has changed stays the user's: the feed's is no difference.
         const bool same = stored->title == item.title && stored->link == item.link &&
@@ -69,7 +70,8 @@ std::optional<qint64> ProjectWriter::categoryId(const QString& name, const QStri
     const QString key = subsection ? name + u'\n' + name2 : name;
     if (const auto known = m_categories.constFind(key); known != m_categories.cend())
         return *known;
-    const std::optional<qint64> id = subsection ? m_projects.subsectionId(name, name2) : m_projects.sectionId(name);
+    const std::optional<qint64> id =
+        subsection ? m_projects.subsectionId(name, name2) : m_projects.sectionId(name);
     m_categories.insert(key, id);
     return id;
 }

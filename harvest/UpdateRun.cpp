@@ -84,8 +84,8 @@ RunSummary UpdateRun::runSteps(const RunConfig& config)
     RunSummary summary;
     const settings::IniFile ini(config.iniFileName);
     const settings::NetworkSettings settings = settings::loadNetwork(ini);
-    FeedFetcher fetcher(*m_network, resolvedCaFile(settings.caFile, config.iniFileName), settings.timeoutSeconds,
-                        *m_stop);
+    FeedFetcher fetcher(*m_network, resolvedCaFile(settings.caFile, config.iniFileName),
+                        settings.timeoutSeconds, *m_stop);
 
     // The statements and the connection are released when harvest() returns, however it ends.
     try {
@@ -105,12 +105,14 @@ RunSummary UpdateRun::runSteps(const RunConfig& config)
     if (*m_stop)
         summary.stopped = true;
     else
-        dailyVersionCheck(*m_state, fetcher, settings.versionHost, config.iniFileName, QDate::currentDate(),
-                          [this](const settings::VersionNotice& notice) { emit versionNoticeStored(notice); });
+        dailyVersionCheck(
+            *m_state, fetcher, settings.versionHost, config.iniFileName, QDate::currentDate(),
+            [this](const settings::VersionNotice& notice) { emit versionNoticeStored(notice); });
     return summary;
 }
 
-void UpdateRun::harvest(const RunConfig& config, const QString& host, FeedFetcher& fetcher, RunSummary& summary)
+void UpdateRun::harvest(const RunConfig& config, const QString& host, FeedFetcher& fetcher,
+                        RunSummary& summary)
 {
     store::Connection connection;
     connection.openFile(config.databasePath);

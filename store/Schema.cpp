@@ -68,7 +68,8 @@ void ensureGuidWidth(const QSqlDatabase& db)
     QSqlQuery definition = exec(db, sql::kProjectsDefinition);
     if (!definition.next())
         throw StoreError(QStringLiteral("no such table: projects"));
-    if (squeezed(definition.value(sql::ValueColumn::Value).toString()).contains(squeezed(sql::kGuidWidthCheck)))
+    if (squeezed(definition.value(sql::ValueColumn::Value).toString())
+            .contains(squeezed(sql::kGuidWidthCheck)))
         return;
     definition.finish();
     // The search index's view names projects, which would stop the rename: the index goes

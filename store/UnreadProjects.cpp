@@ -31,7 +31,7 @@ QList<ProjectHeadline> readProjectHeadlines(const QSqlDatabase& db, const QList<
         exec(query);
         if (query.next())
             headlines.append({id, query.value(sql::ProjectHeadlineColumn::Title).toString(),
-                                query.value(sql::ProjectHeadlineColumn::Budget).toString()});
+                              query.value(sql::ProjectHeadlineColumn::Budget).toString()});
         query.finish();
     }
     return headlines;
