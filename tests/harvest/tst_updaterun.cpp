@@ -3,6 +3,7 @@
 
 #include "harvest/FeedFetcher.h"
 #include "harvest/PendingFetch.h"
+#include "harvest/RunPlan.h"
 #include "harvest/SharedState.h"
 #include "harvest/UpdateRunner.h"
 #include "settings/IniFile.h"
@@ -12,6 +13,7 @@
 #include "store/ProjectDetails.h"
 #include "store/ProjectSearch.h"
 #include "store/Query.h"
+#include "store/Schema.h"
 #include "store/Sql.h"
 #include "store/UnreadProjects.h"
 #include "tests/support/HttpsTestServer.h"
@@ -27,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -1068,6 +1071,64 @@ private slots:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0][1], u"Новый заголовок"_s);
         QCOMPARE(rows[0][3], u"Заметка пользователя"_s);
+    }
+
+    void planAsksForEachFeedAsItsHealthAllows()
+    {
+        addSubscription(1, 1, u"Сайты"_s);
+        addSubscription(1, 2);
+        addSubscription(2, 5);
+        store::Connection connection;
+        connection.openFile(m_database);
+        const QSqlDatabase db = connection.database();
+        const QString host = u"freelance.example"_s;
+        const settings::SavedFilter filter = m_state.savedFilter();
+        settings::SavedFilter otherFilter = filter;
+        otherFilter.keywords = u"сайт"_s;
+        const QString fingerprint = harvest::RunPlan::filterFingerprint(host, filter);
+        QVERIFY(fingerprint != harvest::RunPlan::filterFingerprint(host, otherFilter));
+        QVERIFY(fingerprint != harvest::RunPlan::filterFingerprint(u"other.example"_s, filter));
+
+        const QDateTime now =
+            QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), QTimeZone::utc());
+        store::addFeedHealth(db);
+        store::recordFeedRead(db, 1, 1, now, "\"e1\"", "Mon, 14 Jul 2025 09:00:00 GMT", fingerprint);
+        store::recordFeedRead(db, 1, 2, now, "\"e2\"", {},
+                              harvest::RunPlan::filterFingerprint(host, otherFilter));
+        store::recordFeedFailure(db, 2, 5, u"Ответ сервера: HTTP 503"_s, now.addSecs(600));
+
+        const harvest::RunPlan plan = harvest::RunPlan::read(db, host, filter, now);
+        QCOMPARE(plan.fingerprint(), fingerprint);
+        QCOMPARE(plan.feeds().size(), 3);
+        const auto header = [](const harvest::PlannedFeed& feed, const QByteArray& name) {
+            for (const auto& [key, value] : feed.headers)
+                if (key == name)
+                    return value;
+            return QByteArray();
+        };
+        // Read with this filter: asked for only if changed.
+        const harvest::PlannedFeed& read = plan.feeds()[0];
+        QCOMPARE(read.subscription.name, u"Сайты"_s);
+        QVERIFY(read.isDue());
+        QCOMPARE(read.address, QUrl(u"https://freelance.example/rss/all.xml?subcategory=1&category=1"_s));
+        QCOMPARE(header(read, "If-None-Match"), QByteArray("\"e1\""));
+        QCOMPARE(header(read, "If-Modified-Since"), QByteArray("Mon, 14 Jul 2025 09:00:00 GMT"));
+        QCOMPARE(header(read, "User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
+        // Read with another filter: asked for whole, its validators kept for an answer 304.
+        const harvest::PlannedFeed& refiltered = plan.feeds()[1];
+        QVERIFY(refiltered.isDue());
+        QVERIFY(header(refiltered, "If-None-Match").isEmpty());
+        QCOMPARE(refiltered.etag, QByteArray("\"e2\""));
+        // The exchange asked for a pause: left alone until then.
+        const harvest::PlannedFeed& waiting = plan.feeds()[2];
+        QVERIFY(!waiting.isDue());
+        QCOMPARE(waiting.waitUntil, now.addSecs(600));
+        QCOMPARE(waiting.address, QUrl(u"https://freelance.example/rss/all.xml?subcategory=5&category=2"_s));
+
+        // A pause that is over asks again; no subscriptions, no plan.
+        QVERIFY(harvest::RunPlan::read(db, host, filter, now.addSecs(601)).feeds()[2].isDue());
+        store::exec(db, u"DELETE FROM setCat"_s);
+        QVERIFY(harvest::RunPlan::read(db, host, filter, now).feeds().isEmpty());
     }
 
     void userDescriptionSurvivesRuns()
