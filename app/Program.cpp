@@ -1,7 +1,7 @@
 #include "app/Program.h"
 
 #include "app/Startup.h"
-#include "harvest/UpdateThread.h"
+#include "harvest/UpdateRunner.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/Workspace.h"
 #include "ui/settings/SettingsDialog.h"
@@ -23,10 +23,10 @@ Program::Program(const StartupOptions& options)
     m_about = std::make_unique<ui::AboutDialog>(main);
 
     m_newVersion = std::make_unique<ui::NewVersionDialog>(main->sharedState().versionNotice(), main);
-    QObject::connect(main->updateThread(), &harvest::UpdateThread::versionNoticeStored, m_newVersion.get(),
+    QObject::connect(main->updateRunner(), &harvest::UpdateRunner::versionNoticeStored, m_newVersion.get(),
                      &ui::NewVersionDialog::showNotice);
     // The subscriptions' grid shows how each feed fared in the last run.
-    QObject::connect(main->updateThread(), &harvest::UpdateThread::runFinished, settings,
+    QObject::connect(main->updateRunner(), &harvest::UpdateRunner::runFinished, settings,
                      &ui::SettingsDialog::refreshSubscriptions);
 
     main->setDialogs(settings, m_about.get(), m_newVersion.get());

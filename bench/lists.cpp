@@ -10,7 +10,7 @@
 //   build/bench/lists [--projects N] (or build/bench/lists N)
 
 #include "app/Startup.h"
-#include "harvest/UpdateThread.h"
+#include "harvest/UpdateRunner.h"
 #include "store/Compaction.h"
 #include "store/Connection.h"
 #include "store/Query.h"
@@ -326,7 +326,7 @@ int main(int argc, char** argv)
     view->setCurrentRow(view->model()->rowCount() / 2);
     const double beforeRefresh = residentMiB();
     const double refreshMs = milliseconds([&] {
-        emit window->updateThread()->runFinished(harvest::RunSummary());
+        emit window->updateRunner()->runFinished(harvest::RunSummary());
         window->autoUpdate()->tick();
     });
     print(QStringLiteral("refresh both lists after a run"), refreshMs, residentMiB() - beforeRefresh);

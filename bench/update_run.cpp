@@ -8,7 +8,7 @@
 // process, and without the server's thread) and the peak memory of the process.
 
 #include "harvest/SharedState.h"
-#include "harvest/UpdateThread.h"
+#include "harvest/UpdateRunner.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "store/Connection.h"
@@ -157,98 +157,111 @@ double peakMegabytes()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+/// The exchange's feeds, served over HTTPS from 127.0.0.1 on a thread of their own.
+class FeedServer
 {
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    QCommandLineParser parser;
-    const QCommandLineOption feedsOption(u"feeds"_s, u"subscriptions"_s, u"N"_s, u"200"_s);
-    const QCommandLineOption itemsOption(u"items"_s, u"items per feed"_s, u"M"_s, u"50"_s);
-    const QCommandLineOption gzipOption(u"gzip"_s, u"compress the feeds"_s);
-    parser.addOptions({feedsOption, itemsOption, gzipOption});
-    parser.addHelpOption();
-    parser.process(app);
-    const int feeds = parser.value(feedsOption).toInt();
-    const int items = parser.value(itemsOption).toInt();
-    if (feeds <= 0 || items <= 0)
-        parser.showHelp(2);
-    const bool compressed = parser.isSet(gzipOption);
+public:
+    FeedServer(const FeedPieces& pieces, int items, bool compressed)
+    {
+        m_thread.start();
+        m_anchor.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_anchor,
+            [&] {
+                pthread_getcpuclockid(pthread_self(), &m_clock);
+                m_server = new test::HttpsTestServer(test::HttpsTestServer::Mode::Https);
+                m_server->setHandler([this, &pieces, items, compressed](const test::TestRequest& request) {
+                    return answer(pieces, items, compressed, request);
+                });
+                if (!m_server->listen())
+                    qFatal("no port for the server");
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~FeedServer()
+    {
+        QMetaObject::invokeMethod(
+            &m_anchor, [&] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
 
-    // The server and its thread.
-    const FeedPieces pieces = makePieces();
-    QThread serverThread;
-    serverThread.start();
-    QObject anchor;
-    anchor.moveToThread(&serverThread);
-    test::HttpsTestServer* server = nullptr;
-    clockid_t serverClock{};
-    // Validators are given from the warm run on; the server counts what it writes.
+    QString host() const { return m_server->host(); }
+    double cpuSeconds() const { return threadCpuSeconds(m_clock); }
+
+    /// Validators are given from the warm run on; the server counts what it writes.
     std::atomic_bool giveValidators = false;
     std::atomic<qint64> bytesSent = 0;
-    QMetaObject::invokeMethod(
-        &anchor,
-        [&] {
-            pthread_getcpuclockid(pthread_self(), &serverClock);
-            server = new test::HttpsTestServer(test::HttpsTestServer::Mode::Https);
-            server->setHandler([&, items](const test::TestRequest& request) {
-                const QUrlQuery query(request.target.section(u'?', 1));
-                const int subcat = query.queryItemValue(u"subcategory"_s).toInt();
-                const QByteArray etag =
-                    '"' + QByteArray::number(subcat) + '-' + QByteArray::number(items) + '"';
-                test::TestResponse response;
-                if (giveValidators && request.header("If-None-Match") == etag) {
-                    response = test::TestResponse::withStatus(304);
-                } else {
-                    const QByteArray feed = makeFeed(pieces, subcat, items);
-                    response = test::TestResponse::ok(compressed ? test::gzip(feed) : feed);
-                    if (compressed)
-                        response.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
-                }
-                if (giveValidators)
-                    response.headers.append({QByteArray("ETag"), etag});
-                bytesSent += answerBytes(response);
-                return response;
-            });
-            if (!server->listen())
-                qFatal("no port for the server");
-        },
-        Qt::BlockingQueuedConnection);
 
-    // The program folder: the shipped database with N subscriptions, and the settings file. A
-    // second database with one subscription takes the process's first run.
-    QTemporaryDir dir;
+private:
+    test::TestResponse answer(const FeedPieces& pieces, int items, bool compressed,
+                              const test::TestRequest& request)
+    {
+        const QUrlQuery query(request.target.section(u'?', 1));
+        const int subcat = query.queryItemValue(u"subcategory"_s).toInt();
+        const QByteArray etag = '"' + QByteArray::number(subcat) + '-' + QByteArray::number(items) + '"';
+        test::TestResponse response;
+        if (giveValidators && request.header("If-None-Match") == etag) {
+            response = test::TestResponse::withStatus(304);
+        } else {
+            const QByteArray feed = makeFeed(pieces, subcat, items);
+            response = test::TestResponse::ok(compressed ? test::gzip(feed) : feed);
+            if (compressed)
+                response.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+        }
+        if (giveValidators)
+            response.headers.append({QByteArray("ETag"), etag});
+        bytesSent += answerBytes(response);
+        return response;
+    }
+
+    QThread m_thread;
+    QObject m_anchor;
+    test::HttpsTestServer* m_server = nullptr;
+    clockid_t m_clock{};
+};
+
+/// The shipped database in `dir` with `subscriptions` subscriptions from subsection `firstSubcat` on.
+QString makeDatabase(const QTemporaryDir& dir, const QString& schema, const QString& name, int subscriptions,
+                     int firstSubcat)
+{
+    const QString path = dir.filePath(name);
+    store::createDatabase(path, schema);
+    store::Connection connection;
+    connection.openFile(path);
+    store::exec(connection.database(), store::sql::kBeginWrite);
+    QSqlQuery insert = store::prepare(connection.database(), store::sql::kInsertSubscription);
+    for (int i = firstSubcat; i < firstSubcat + subscriptions; ++i) {
+        insert.bindValue(u":cat"_s, 1 + i % 5);
+        insert.bindValue(u":subcat"_s, i);
+        insert.bindValue(u":name"_s, u"Подписка %1"_s.arg(i));
+        store::exec(insert);
+    }
+    store::exec(connection.database(), store::sql::kCommit);
+    return path;
+}
+
+/// The settings file in `dir`: the exchange at `host`, with the test CA trusted.
+QString writeSettings(const QTemporaryDir& dir, const QString& host)
+{
+    const QString iniFileName = dir.filePath(u"Kestrova.ini"_s);
+    settings::IniFile ini(iniFileName);
+    settings::write(ini, settings::keys::kExchangeHost, host);
+    settings::write(ini, settings::keys::kCaFile, QStringLiteral(KESTROVA_TEST_DATA "/tls/ca.pem"));
+    return iniFileName;
+}
+
+QString readSchema()
+{
     QFile script(QStringLiteral(KESTROVA_DB_SQL));
     if (!script.open(QIODevice::ReadOnly))
         qFatal("cannot read %s", KESTROVA_DB_SQL);
-    const QString schema = QString::fromUtf8(script.readAll());
-    const auto makeDatabase = [&](const QString& name, int subscriptions, int firstSubcat) {
-        const QString path = dir.filePath(name);
-        store::createDatabase(path, schema);
-        store::Connection connection;
-        connection.openFile(path);
-        store::exec(connection.database(), store::sql::kBeginWrite);
-        QSqlQuery insert = store::prepare(connection.database(), store::sql::kInsertSubscription);
-        for (int i = firstSubcat; i < firstSubcat + subscriptions; ++i) {
-            insert.bindValue(u":cat"_s, 1 + i % 5);
-            insert.bindValue(u":subcat"_s, i);
-            insert.bindValue(u":name"_s, u"Подписка %1"_s.arg(i));
-            store::exec(insert);
-        }
-        store::exec(connection.database(), store::sql::kCommit);
-        return path;
-    };
-    const QString database = makeDatabase(u"db.mdb"_s, feeds, 1);
-    const QString firstDatabase = makeDatabase(u"first.mdb"_s, 1, feeds + 1);
-    const QString iniFileName = dir.filePath(u"Kestrova.ini"_s);
-    {
-        settings::IniFile ini(iniFileName);
-        settings::write(ini, settings::keys::kExchangeHost, server->host());
-        settings::write(ini, settings::keys::kCaFile, QStringLiteral(KESTROVA_TEST_DATA "/tls/ca.pem"));
-    }
+    return QString::fromUtf8(script.readAll());
+}
 
-    harvest::SharedState state;
+/// A filter that takes every item, and a version check that is not due (it is not timed).
+void takeEverything(harvest::SharedState& state)
+{
     settings::SavedFilter everything;
     everything.acceptWithoutBudget = true;
     everything.budgetBegin = 0;
@@ -256,10 +269,81 @@ int main(int argc, char** argv)
     everything.keywords.clear();
     state.setSavedFilter(everything);
     settings::VersionNotice notice;
-    notice.lastCheck = QDate::currentDate(); // the version check is not timed
+    notice.lastCheck = QDate::currentDate();
     state.setVersionNotice(notice);
-    harvest::UpdateThread thread(&state);
+}
 
+/// What one run took.
+struct RunFigures
+{
+    harvest::RunSummary summary;
+    double seconds = 0;
+    double cpu = 0;       ///< the process's
+    double serverCpu = 0; ///< the server thread's share of it
+};
+
+RunFigures timeRun(harvest::UpdateRunner& runner, const FeedServer& server, const harvest::RunConfig& config)
+{
+    RunFigures figures;
+    QEventLoop loop;
+    const QMetaObject::Connection finished = QObject::connect(&runner, &harvest::UpdateRunner::runFinished,
+                                                              &loop, [&](const harvest::RunSummary& summary) {
+                                                                  figures.summary = summary;
+                                                                  loop.quit();
+                                                              });
+    const double cpuBefore = processCpuSeconds();
+    const double serverBefore = server.cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    runner.start(config);
+    loop.exec();
+    figures.seconds = double(wall.nsecsElapsed()) / 1e9;
+    figures.cpu = processCpuSeconds() - cpuBefore;
+    figures.serverCpu = server.cpuSeconds() - serverBefore;
+    QObject::disconnect(finished);
+    return figures;
+}
+
+void printRun(QTextStream& out, const QString& name, const RunFigures& run, qint64 runItems, qint64 bytes)
+{
+    out << u"%1: wall %2 s, %9 MB received, CPU %3 ms/item (without the server's thread %4 ms/item); "
+           "feeds read %5, failed %6, new %7, updated %8"_s.arg(name)
+               .arg(run.seconds, 0, 'f', 3)
+               .arg(run.cpu * 1000.0 / double(runItems), 0, 'f', 4)
+               .arg((run.cpu - run.serverCpu) * 1000.0 / double(runItems), 0, 'f', 4)
+               .arg(run.summary.feedsRead)
+               .arg(run.summary.feedsFailed)
+               .arg(run.summary.inserted)
+               .arg(run.summary.updated)
+               .arg(double(bytes) / 1e6, 0, 'f', 3)
+        << Qt::endl;
+}
+
+struct Options
+{
+    int feeds = 0;
+    int items = 0;
+    bool gzip = false;
+};
+
+Options parseOptions(const QCoreApplication& app)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption feedsOption(u"feeds"_s, u"subscriptions"_s, u"N"_s, u"200"_s);
+    const QCommandLineOption itemsOption(u"items"_s, u"items per feed"_s, u"M"_s, u"50"_s);
+    const QCommandLineOption gzipOption(u"gzip"_s, u"compress the feeds"_s);
+    parser.addOptions({feedsOption, itemsOption, gzipOption});
+    parser.addHelpOption();
+    parser.process(app);
+    const Options options{parser.value(feedsOption).toInt(), parser.value(itemsOption).toInt(),
+                          parser.isSet(gzipOption)};
+    if (options.feeds <= 0 || options.items <= 0)
+        parser.showHelp(2);
+    return options;
+}
+
+void printHeader(QTextStream& out, const FeedPieces& pieces, int feeds, int items)
+{
     const qint64 total = qint64(feeds) * items;
     const qint64 feedBytes = qint64(feeds) * makeFeed(pieces, 1, items).size();
     out << u"update_run: %1 feeds × %2 items = %3 items, %4 MB of feeds (%5 KB per item)"_s.arg(feeds)
@@ -268,6 +352,33 @@ int main(int argc, char** argv)
                .arg(double(feedBytes) / 1e6, 0, 'f', 1)
                .arg(double(feedBytes) / double(total) / 1000.0, 0, 'f', 2)
         << Qt::endl;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const Options options = parseOptions(app);
+    const int feeds = options.feeds;
+    const int items = options.items;
+    const FeedPieces pieces = makePieces();
+    FeedServer server(pieces, items, options.gzip);
+
+    // The program folder: the shipped database with N subscriptions, and the settings file. A
+    // second database with one subscription takes the process's first run.
+    QTemporaryDir dir;
+    const QString schema = readSchema();
+    const QString database = makeDatabase(dir, schema, u"db.mdb"_s, feeds, 1);
+    const QString firstDatabase = makeDatabase(dir, schema, u"first.mdb"_s, 1, feeds + 1);
+    const QString iniFileName = writeSettings(dir, server.host());
+    harvest::SharedState state;
+    takeEverything(state);
+    harvest::UpdateRunner runner(&state);
+
+    const qint64 total = qint64(feeds) * items;
+    printHeader(out, pieces, feeds, items);
 
     // The process's first run loads the system's trusted certificates once (~0.1 s; only because
     // the benchmark adds its test CA) and makes the first TLS connection; then cold and warm.
@@ -279,55 +390,25 @@ int main(int argc, char** argv)
     double warmSeconds = 0;
     qint64 warmBytes = 0;
     for (const auto& [name, runDatabase] : runs) {
-        giveValidators = name != u"cold"_s && runDatabase == database;
-        bytesSent = 0;
-        const qint64 runItems = runDatabase == database ? total : items;
-        QEventLoop loop;
-        harvest::RunSummary summary;
-        QObject::connect(&thread, &harvest::UpdateThread::runFinished, &loop,
-                         [&](const harvest::RunSummary& s) {
-                             summary = s;
-                             loop.quit();
-                         });
-        const double cpuBefore = processCpuSeconds();
-        const double serverBefore = threadCpuSeconds(serverClock);
-        QElapsedTimer wall;
-        wall.start();
-        thread.start({runDatabase, iniFileName});
-        loop.exec();
-        const double seconds = double(wall.nsecsElapsed()) / 1e9;
-        const double cpu = processCpuSeconds() - cpuBefore;
-        const double serverCpu = threadCpuSeconds(serverClock) - serverBefore;
-        out << u"%1: wall %2 s, %9 MB received, CPU %3 ms/item (without the server's thread %4 ms/item); "
-               "feeds read %5, failed %6, new %7, updated %8"_s.arg(name)
-                   .arg(seconds, 0, 'f', 3)
-                   .arg(cpu * 1000.0 / double(runItems), 0, 'f', 4)
-                   .arg((cpu - serverCpu) * 1000.0 / double(runItems), 0, 'f', 4)
-                   .arg(summary.feedsRead)
-                   .arg(summary.feedsFailed)
-                   .arg(summary.inserted)
-                   .arg(summary.updated)
-                   .arg(double(bytesSent) / 1e6, 0, 'f', 3)
-            << Qt::endl;
+        server.giveValidators = name != u"cold"_s && runDatabase == database;
+        server.bytesSent = 0;
+        const RunFigures run = timeRun(runner, server, {runDatabase, iniFileName});
+        const qint64 bytes = server.bytesSent;
+        printRun(out, name, run, runDatabase == database ? total : items, bytes);
         if (name == u"warm"_s) {
-            warmSeconds = seconds;
-            warmBytes = bytesSent;
+            warmSeconds = run.seconds;
+            warmBytes = bytes;
         } else if (runDatabase == database && warmBytes > 0) {
             out << u"  against the warm run: %1% of its bytes, %2% of its wall time"_s
-                       .arg(100.0 * double(bytesSent) / double(warmBytes), 0, 'f', 2)
-                       .arg(100.0 * seconds / warmSeconds, 0, 'f', 1)
+                       .arg(100.0 * double(bytes) / double(warmBytes), 0, 'f', 2)
+                       .arg(100.0 * run.seconds / warmSeconds, 0, 'f', 1)
                 << Qt::endl;
         }
-        if (!summary.error.isEmpty() || summary.feedsFailed > 0) {
-            out << u"  the run failed: %1"_s.arg(summary.error) << Qt::endl;
+        if (!run.summary.error.isEmpty() || run.summary.feedsFailed > 0) {
+            out << u"  the run failed: %1"_s.arg(run.summary.error) << Qt::endl;
             status = 1;
         }
     }
     out << u"peak memory: %1 MB"_s.arg(peakMegabytes(), 0, 'f', 1) << Qt::endl;
-
-    QMetaObject::invokeMethod(
-        &anchor, [&] { delete server; }, Qt::BlockingQueuedConnection);
-    serverThread.quit();
-    serverThread.wait();
     return status;
 }

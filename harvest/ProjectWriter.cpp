@@ -1,12 +1,8 @@
 #include "harvest/ProjectWriter.h"
 
-#include "harvest/Logging.h"
 #include "harvest/SplitList.h"
 #include "harvest/Text.h"
-#include "store/Query.h"
 #include "store/Sql.h"
-#include "store/StoreError.h"
-#include "store/TitleSortKey.h"
 
 #include <array>
 
@@ -46,104 +42,27 @@ QString dateText(const QDateTime& time)
 } // namespace
 
 ProjectWriter::ProjectWriter(const QSqlDatabase& db)
-    : m_db(db)
-    , m_selectStored(store::prepare(db, store::sql::kSelectStoredProject))
-    , m_insert(store::prepare(db, store::sql::kInsertProject))
-    , m_update(store::prepare(db, store::sql::kUpdateProject))
-    , m_updateTitleSortKey(store::prepare(db, store::sql::kUpdateTitleSortKey))
-    , m_sectionId(store::prepare(db, store::sql::kSelectSectionId))
-    , m_subsectionId(store::prepare(db, store::sql::kSelectSubsectionId))
-    , m_selectLink(store::prepare(db, store::sql::kSelectLink))
-    , m_insertLink(store::prepare(db, store::sql::kInsertLink))
+    : m_projects(db)
 {}
-
-void ProjectWriter::begin()
-{
-    if (m_inTransaction)
-        return;
-    store::exec(m_db, store::sql::kBeginWrite);
-    m_inTransaction = true;
-}
-
-void ProjectWriter::commit()
-{
-    if (!m_inTransaction)
-        return;
-    store::exec(m_db, store::sql::kCommit);
-    m_inTransaction = false;
-}
-
-void ProjectWriter::commitAfterError() noexcept
-{
-    if (!m_inTransaction)
-        return;
-    m_inTransaction = false;
-    try {
-        for (QSqlQuery* query : {&m_selectStored, &m_sectionId, &m_subsectionId, &m_selectLink})
-            query->finish();
-        store::exec(m_db, store::sql::kCommit);
-    } catch (const kestrova::store::StoreError& error) {
-        // The engine rolled the transaction back itself (a full disk, an I/O error): nothing
-        // of it can be kept. Make sure it is closed.
-        qCWarning(log) << "the feed's writes before the error could not be kept:" << error.message();
-        try {
-            store::exec(m_db, store::sql::kRollback);
-        } catch (const kestrova::store::StoreError& rollback) {
-            qCWarning(log) << "rollback after a failed commit:" << rollback.message();
-        }
-    }
-}
 
 ProjectWriter::Result ProjectWriter::store(const FeedItem& item, int& newProjects)
 {
-    const QString dateCreate = dateText(item.dateCreate);
-    m_selectStored.bindValue(u":guid"_s, item.guid);
-    store::exec(m_selectStored);
-    if (m_selectStored.next()) {
-        const qint64 id = m_selectStored.value(0).toLongLong();
+    const store::ProjectValues values{
+        item.title,  item.link,    item.description, item.guid, dateText(item.dateCreate),
+        item.budget, item.currency};
+    if (const std::optional<store::StoredProject> stored = m_projects.find(item.guid)) {
         // A description the user has changed stays the user's: the feed's is no difference.
-        const bool userDescription = m_selectStored.value(7).toBool();
-        const bool same = m_selectStored.value(1).toString() == item.title &&
-                          m_selectStored.value(2).toString() == item.link &&
-                          (userDescription || m_selectStored.value(3).toString() == item.description) &&
-                          m_selectStored.value(4).toString() == dateCreate &&
-                          m_selectStored.value(5).toLongLong() == item.budget &&
-                          m_selectStored.value(6).toString() == item.currency;
-        m_selectStored.finish();
+        const bool same = stored->title == item.title && stored->link == item.link &&
+                          (stored->descriptionEdited || stored->description == item.description) &&
+                          stored->dateCreate == values.dateCreate && stored->budget == item.budget &&
+                          stored->currency == item.currency;
         if (same)
-            return {Stored::Unchanged, id};
-        m_update.bindValue(u":DateCreate"_s, dateCreate);
-        m_update.bindValue(u":title"_s, store::boundText(item.title));
-        m_update.bindValue(u":link"_s, store::boundText(item.link));
-        m_update.bindValue(u":description"_s, store::boundText(item.description));
-        m_update.bindValue(u":Budget"_s, item.budget);
-        m_update.bindValue(u":Cy"_s, store::boundText(item.currency));
-        m_update.bindValue(u":guid"_s, item.guid);
-        store::exec(m_update);
-        storeTitleSortKey(id, item.title);
-        return {Stored::Updated, id};
+            return {Stored::Unchanged, stored->id};
+        m_projects.update(stored->id, values);
+        return {Stored::Updated, stored->id};
     }
-    m_selectStored.finish();
-
     ++newProjects;
-    m_insert.bindValue(u":title"_s, store::boundText(item.title));
-    m_insert.bindValue(u":link"_s, store::boundText(item.link));
-    m_insert.bindValue(u":description"_s, store::boundText(item.description));
-    m_insert.bindValue(u":guid"_s, store::boundText(item.guid));
-    m_insert.bindValue(u":DateCreate"_s, dateCreate);
-    m_insert.bindValue(u":Budget"_s, item.budget);
-    m_insert.bindValue(u":Cy"_s, store::boundText(item.currency));
-    store::exec(m_insert);
-    const qint64 id = m_insert.lastInsertId().toLongLong();
-    storeTitleSortKey(id, item.title);
-    return {Stored::Inserted, id};
-}
-
-void ProjectWriter::storeTitleSortKey(qint64 id, const QString& title)
-{
-    m_updateTitleSortKey.bindValue(u":TitleSortKey"_s, store::boundText(store::titleSortKey(title)));
-    m_updateTitleSortKey.bindValue(u":id"_s, id);
-    store::exec(m_updateTitleSortKey);
+    return {Stored::Inserted, m_projects.insert(values)};
 }
 
 std::optional<qint64> ProjectWriter::categoryId(const QString& name, const QString& name2, bool subsection)
@@ -151,16 +70,8 @@ std::optional<qint64> ProjectWriter::categoryId(const QString& name, const QStri
     const QString key = subsection ? name + u'\n' + name2 : name;
     if (const auto known = m_categories.constFind(key); known != m_categories.cend())
         return *known;
-
-    QSqlQuery& lookup = subsection ? m_subsectionId : m_sectionId;
-    lookup.bindValue(u":name"_s, name);
-    if (subsection)
-        lookup.bindValue(u":name2"_s, name2);
-    store::exec(lookup);
-    std::optional<qint64> id;
-    if (lookup.next()) // of several rows, the first
-        id = lookup.value(0).toLongLong();
-    lookup.finish();
+    const std::optional<qint64> id =
+        subsection ? m_projects.subsectionId(name, name2) : m_projects.sectionId(name);
     m_categories.insert(key, id);
     return id;
 }
@@ -180,19 +91,9 @@ void ProjectWriter::linkCategories(const Result& stored, const QString& category
             categoryId(trimBlanks(parts[0]), subsection ? trimBlanks(parts[1]) : QString(), subsection);
         if (!category || linkedNow.contains(*category))
             continue; // names the category table doesn't hold, or a pair linked already
-
-        if (stored.stored != Stored::Inserted) {
-            m_selectLink.bindValue(u":project"_s, stored.project);
-            m_selectLink.bindValue(u":category"_s, *category);
-            store::exec(m_selectLink);
-            const bool linked = m_selectLink.next();
-            m_selectLink.finish();
-            if (linked)
-                continue;
-        }
-        m_insertLink.bindValue(u":project"_s, stored.project);
-        m_insertLink.bindValue(u":category"_s, *category);
-        store::exec(m_insertLink);
+        if (stored.stored != Stored::Inserted && m_projects.isLinked(stored.project, *category))
+            continue;
+        m_projects.link(stored.project, *category);
         linkedNow.append(*category);
     }
 }

@@ -1,21 +1,21 @@
 #pragma once
 
 #include "harvest/FeedItem.h"
+#include "store/ProjectStore.h"
 
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 
 #include <optional>
 
 namespace kestrova::harvest {
 
-/// Writes taken feed items to projects and links them to their categories, on the update run's
-/// own connection. Prepares its statements once; lives on the run's thread for one run (the
-/// category table is taken as unchanging meanwhile). Every method but commitAfterError throws
-/// store::StoreError when the database refuses a statement.
+/// Writes taken feed items to projects and links them to their categories, through the update
+/// run's store::ProjectStore. Lives on the run's thread for one run (the category table is taken
+/// as unchanging meanwhile). Every method but commitAfterError throws store::StoreError when the
+/// database refuses a statement.
 ///
 /// Writes are grouped in transactions (begin/commit) for speed; a statement that fails leaves
 /// what the transaction wrote before it, and commitAfterError() keeps that.
@@ -37,12 +37,12 @@ public:
     explicit ProjectWriter(const QSqlDatabase& db);
 
     /// Starts a transaction unless one is open.
-    void begin();
+    void begin() { m_projects.begin(); }
     /// Commits the open transaction, if any.
-    void commit();
+    void commit() { m_projects.commit(); }
     /// After a failed statement: keeps what the transaction wrote before it, as far as the
     /// database still allows. Never throws.
-    void commitAfterError() noexcept;
+    void commitAfterError() noexcept { m_projects.commitAfterError(); }
 
     /// Gives the project with the item's guid the item's values, or inserts it. `newProjects`
     /// grows before the INSERT runs, so a failed INSERT is counted too. A row that holds the
@@ -57,20 +57,9 @@ public:
     void linkCategories(const Result& stored, const QString& categoryLine);
 
 private:
-    /// The key the lists sort the title by, beside the title.
-    void storeTitleSortKey(qint64 id, const QString& title);
     std::optional<qint64> categoryId(const QString& name, const QString& name2, bool subsection);
 
-    QSqlDatabase m_db;
-    bool m_inTransaction = false;
-    QSqlQuery m_selectStored;
-    QSqlQuery m_insert;
-    QSqlQuery m_update;
-    QSqlQuery m_updateTitleSortKey;
-    QSqlQuery m_sectionId;
-    QSqlQuery m_subsectionId;
-    QSqlQuery m_selectLink;
-    QSqlQuery m_insertLink;
+    store::ProjectStore m_projects;
     QHash<QString, std::optional<qint64>> m_categories; // "name\nname2" (or "name") -> id
 };
 

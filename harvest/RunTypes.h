@@ -3,6 +3,7 @@
 // Plain values that cross from the update run's thread to whoever started the run.
 
 #include "harvest/FailureKind.h"
+#include "settings/Settings.h"
 
 #include <QDateTime>
 #include <QList>
@@ -71,3 +72,4 @@ struct RunSummary
 
 Q_DECLARE_METATYPE(kestrova::harvest::FeedReport)
 Q_DECLARE_METATYPE(kestrova::harvest::RunSummary)
+Q_DECLARE_METATYPE(kestrova::settings::VersionNotice)

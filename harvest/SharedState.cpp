@@ -16,18 +16,6 @@ void SharedState::setSavedFilter(const settings::SavedFilter& filter)
     m_filter = filter;
 }
 
-QDateTime SharedState::lastUpdateTime() const
-{
-    QMutexLocker locker(&m_lock);
-    return m_lastUpdateTime;
-}
-
-void SharedState::setLastUpdateTime(const QDateTime& time)
-{
-    QMutexLocker locker(&m_lock);
-    m_lastUpdateTime = time;
-}
-
 settings::VersionNotice SharedState::versionNotice() const
 {
     QMutexLocker locker(&m_lock);

@@ -1,30 +1,61 @@
 #pragma once
 
 #include "harvest/RunTypes.h"
-#include "harvest/SharedState.h"
 #include "settings/Settings.h"
 
+#include <QObject>
+
 #include <atomic>
-#include <functional>
 
 class QNetworkAccessManager;
 
 namespace kestrova::harvest {
 
-/// What a run reports while it goes, called on the run's thread in this order.
-struct RunCallbacks
-{
-    /// A subscription's turn has come (its name, index and total filled in): its feed is in flight.
-    std::function<void(const FeedReport&)> feedStarted;
-    std::function<void(const FeedReport&)> feedFinished;
-    std::function<void(const settings::VersionNotice&)> versionNoticeStored;
-};
+class FeedFetcher;
+class FeedStorage;
+class SharedState;
+struct ReceivedFeed;
 
-/// One update run on the calling thread: the subscriptions' feeds into the database, then the
-/// daily version check. `network` is the run thread's manager (its cookies are kept between
-/// runs). Checks `stop` between feeds and items. Never throws: an error that ends the run early
-/// is in the summary.
-RunSummary runUpdate(const RunConfig& config, SharedState& state, QNetworkAccessManager& network,
-                     const std::atomic_bool& stop, const RunCallbacks& callbacks);
+/// The update run's worker: lives on the run's thread (see UpdateRunner) and owns what a run uses
+/// there, its network manager and cookies kept between runs. A run reads as its steps: plan
+/// (RunPlan), send and receive (FeedPipeline), store and record (FeedStorage), then the daily
+/// version check. Its signals are raised on the run's thread, in this order, and are its reports:
+/// nothing else stands between them and whoever listens.
+class UpdateRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// `state` and `stop` must outlive it.
+    UpdateRun(SharedState* state, const std::atomic_bool* stop);
+
+    /// One run on this thread: the subscriptions' feeds into the database, then the daily version
+    /// check. Checks the stop flag between feeds and items. Never throws: an error that ends the
+    /// run early is in the summary, and runFinished always comes.
+    void run(const RunConfig& config);
+
+signals:
+    /// A subscription's turn has come (its name, index and total filled in): its feed is in flight.
+    void feedStarted(const kestrova::harvest::FeedReport& report);
+    void feedFinished(const kestrova::harvest::FeedReport& report);
+    void versionNoticeStored(const kestrova::settings::VersionNotice& notice);
+    void runFinished(const kestrova::harvest::RunSummary& summary);
+
+private:
+    /// The run's steps; catches every error into the summary.
+    RunSummary runSteps(const RunConfig& config);
+    /// Plan, send, receive, store and record, feed by feed in subscription order. Throws on an
+    /// error that ends the run.
+    void harvest(const RunConfig& config, const QString& host, FeedFetcher& fetcher, RunSummary& summary);
+    /// The last steps of a received feed (store, record), then its report. Throws
+    /// store::StoreError on a database error, after reporting the feed with it.
+    void finish(ReceivedFeed& feed, FeedStorage& storage, RunSummary& summary);
+    /// Stores or records a feed, as it came; false when the stop request cut its request off.
+    bool storeOrRecord(ReceivedFeed& feed, FeedStorage& storage, RunSummary& summary);
+
+    SharedState* m_state;
+    const std::atomic_bool* m_stop;
+    QNetworkAccessManager* m_network = nullptr; // made on the run's thread at the first run
+};
 
 } // namespace kestrova::harvest

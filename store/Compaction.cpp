@@ -134,7 +134,7 @@ private:
 qint64 pragmaValue(const QSqlDatabase& db, const QString& pragma)
 {
     QSqlQuery query(db);
-    return query.exec(pragma) && query.next() ? query.value(0).toLongLong() : -1;
+    return query.exec(pragma) && query.next() ? query.value(sql::ValueColumn::Value).toLongLong() : -1;
 }
 
 /// Whether the database at `source` has enough free pages to be worth compacting; false when
@@ -182,6 +182,20 @@ enum class Rule
     Always,
     WhenWorthIt
 };
+
+/// The compact copy takes the database's name in one step.
+void replaceWithCopy(const QString& targetPath, const QString& copyPath)
+{
+    // SQLite does not sync the copy; it must be on disk before it takes the database's name.
+    QFile::setPermissions(copyPath, QFile::permissions(targetPath));
+    if (!syncPath(copyPath, O_RDONLY) ||
+        ::rename(QFile::encodeName(copyPath).constData(), QFile::encodeName(targetPath).constData()) != 0) {
+        qCWarning(log) << "compaction: the copy could not replace the database";
+        QFile::remove(copyPath);
+        return;
+    }
+    syncPath(QFileInfo(targetPath).absolutePath(), O_RDONLY | O_DIRECTORY);
+}
 
 void compact(const QString& source, const QString& destination, Rule rule)
 {
@@ -234,18 +248,8 @@ void compact(const QString& source, const QString& destination, Rule rule)
         QFile::remove(copyPath);
         return;
     }
-    if (!destination.isEmpty())
-        return;
-
-    // SQLite does not sync the copy; it must be on disk before it takes the database's name.
-    QFile::setPermissions(copyPath, QFile::permissions(targetPath));
-    if (!syncPath(copyPath, O_RDONLY) ||
-        ::rename(QFile::encodeName(copyPath).constData(), QFile::encodeName(targetPath).constData()) != 0) {
-        qCWarning(log) << "compaction: the copy could not replace the database";
-        QFile::remove(copyPath);
-        return;
-    }
-    syncPath(folder, O_RDONLY | O_DIRECTORY);
+    if (destination.isEmpty())
+        replaceWithCopy(targetPath, copyPath);
 }
 
 } // namespace

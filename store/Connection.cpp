@@ -22,7 +22,6 @@ using namespace Qt::StringLiterals;
 
 const QString kDataSource = QStringLiteral("Data Source");
 
-
 } // namespace
 
 QString connectionSetting(const QString& connectionDescription, const QString& name)
@@ -86,7 +85,9 @@ void Connection::openFile(const QString& path)
             throw StoreError(db.lastError().databaseText().isEmpty() ? db.lastError().text()
                                                                      : db.lastError().databaseText());
         QSqlQuery mode = exec(db, sql::kJournalModeWal);
-        if (!mode.next() || mode.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
+        if (!mode.next() || mode.value(sql::ValueColumn::Value)
+                                    .toString()
+                                    .compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
             throw StoreError(u"Файл базы данных %1 не переходит в режим WAL"_s.arg(absolute));
         exec(db, sql::kSynchronousNormal);
         exec(db, sql::kBusyTimeout);

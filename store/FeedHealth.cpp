@@ -23,28 +23,29 @@ QDateTime readMoment(const QVariant& stored)
 
 } // namespace
 
-QList<FeedHealth> readFeedHealth(const QSqlDatabase& db)
+QHash<FeedKey, FeedHealth> readFeedHealth(const QSqlDatabase& db)
 {
+    using Column = sql::FeedHealthColumn;
     QSqlQuery query = exec(db, sql::kSelectFeedHealth);
-    QList<FeedHealth> rows;
+    QHash<FeedKey, FeedHealth> rows;
     while (query.next()) {
         FeedHealth health;
-        health.cat = query.value(0).toInt();
-        health.subcat = query.value(1).toInt();
-        health.lastSuccess = readMoment(query.value(2));
-        health.lastError = query.value(3).toString();
-        health.failedRuns = query.value(4).toInt();
-        health.etag = query.value(5).toString().toLatin1();
-        health.lastModified = query.value(6).toString().toLatin1();
-        health.readWith = query.value(7).toString();
-        health.retryAfter = readMoment(query.value(8));
-        rows.append(health);
+        health.cat = query.value(Column::Cat).toInt();
+        health.subcat = query.value(Column::Subcat).toInt();
+        health.lastSuccess = readMoment(query.value(Column::LastSuccess));
+        health.lastError = query.value(Column::LastError).toString();
+        health.failedRuns = query.value(Column::FailedRuns).toInt();
+        health.etag = query.value(Column::ETag).toString().toLatin1();
+        health.lastModified = query.value(Column::LastModified).toString().toLatin1();
+        health.filterFingerprint = query.value(Column::ReadWith).toString();
+        health.retryAfter = readMoment(query.value(Column::RetryAfter));
+        rows.insert({health.cat, health.subcat}, health);
     }
     return rows;
 }
 
 void recordFeedRead(const QSqlDatabase& db, qint32 cat, qint32 subcat, const QDateTime& when,
-                    const QByteArray& etag, const QByteArray& lastModified, const QString& readWith)
+                    const QByteArray& etag, const QByteArray& lastModified, const QString& filterFingerprint)
 {
     QSqlQuery record = prepare(db, sql::kRecordFeedRead);
     record.bindValue(u":cat"_s, cat);
@@ -52,7 +53,7 @@ void recordFeedRead(const QSqlDatabase& db, qint32 cat, qint32 subcat, const QDa
     record.bindValue(u":when"_s, storedMoment(when));
     record.bindValue(u":etag"_s, boundText(QString::fromLatin1(etag)));
     record.bindValue(u":lastModified"_s, boundText(QString::fromLatin1(lastModified)));
-    record.bindValue(u":readWith"_s, boundText(readWith));
+    record.bindValue(u":filterFingerprint"_s, boundText(filterFingerprint));
     exec(record);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDateTime>
-#include <QList>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <utility>
 
 namespace kestrova::store {
 
@@ -18,19 +20,24 @@ struct FeedHealth
     /// The last full answer's validators, sent back to ask for the feed only if it changed.
     QByteArray etag;
     QByteArray lastModified;
-    QString readWith; ///< what the validators were earned with (see the run)
+    /// What the validators were earned with: a fingerprint of the exchange's host and the saved
+    /// filter (the column ReadWith). They are sent back only while it still holds.
+    QString filterFingerprint;
     /// The exchange asked not to be asked for it before this moment; invalid: no such request.
     QDateTime retryAfter;
 };
 
-/// Every subscription's health that was ever recorded (removed subscriptions too), in no
-/// particular order. Throws StoreError.
-QList<FeedHealth> readFeedHealth(const QSqlDatabase& db);
+/// A subscription's feed: its (cat, subcat).
+using FeedKey = std::pair<qint32, qint32>;
+
+/// Every subscription's health that was ever recorded (removed subscriptions too), by its feed.
+/// The update run and the settings dialog both read it here. Throws StoreError.
+QHash<FeedKey, FeedHealth> readFeedHealth(const QSqlDatabase& db);
 
 /// The feed of (cat, subcat) was read at `when`, or found unchanged: its failures in a row end,
 /// a wait asked for ends, and the given validators replace the stored ones. Throws StoreError.
 void recordFeedRead(const QSqlDatabase& db, qint32 cat, qint32 subcat, const QDateTime& when,
-                    const QByteArray& etag, const QByteArray& lastModified, const QString& readWith);
+                    const QByteArray& etag, const QByteArray& lastModified, const QString& filterFingerprint);
 
 /// The feed of (cat, subcat) could not be had: one more failed run with `error`; `retryAfter`
 /// (invalid: none) is the moment the exchange asked to be left alone until. The validators of the

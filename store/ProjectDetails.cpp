@@ -14,9 +14,9 @@ ProjectDetails readProjectDetails(const QSqlDatabase& db, qint64 id)
     project.bindValue(u":id"_s, id);
     exec(project);
     if (project.next()) {
-        details.link = project.value(0).toString();
-        details.description = project.value(1).toString();
-        details.descriptionEdited = project.value(2).toBool();
+        details.link = project.value(sql::ProjectDetailsColumn::Link).toString();
+        details.description = project.value(sql::ProjectDetailsColumn::Description).toString();
+        details.descriptionEdited = project.value(sql::ProjectDetailsColumn::DescriptionEdited).toBool();
     }
     project.finish();
 
@@ -24,7 +24,7 @@ ProjectDetails readProjectDetails(const QSqlDatabase& db, qint64 id)
     categories.bindValue(u":id"_s, id);
     exec(categories);
     while (categories.next())
-        details.categories << categories.value(0).toString();
+        details.categories << categories.value(sql::ValueColumn::Value).toString();
     return details;
 }
 

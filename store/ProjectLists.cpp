@@ -48,7 +48,7 @@ int countUnreadProjects(const QSqlDatabase& db, ProjectSpan span, const QString&
         prepare(db, span == ProjectSpan::Recent ? sql::kCountUnreadRecent : sql::kCountUnreadArchived);
     query.bindValue(u":since"_s, boundary);
     exec(query);
-    return query.next() ? query.value(0).toInt() : 0;
+    return query.next() ? query.value(sql::ValueColumn::Value).toInt() : 0;
 }
 
 std::vector<ProjectRow> readProjectRows(const QSqlDatabase& db, const std::vector<qint64>& ids)
@@ -62,12 +62,12 @@ std::vector<ProjectRow> readProjectRows(const QSqlDatabase& db, const std::vecto
         ProjectRow& row = rows.emplace_back();
         row.id = id;
         if (query.next()) {
-            row.dateCreate = query.value(1).toString();
-            row.title = query.value(2).toString();
-            row.guid = query.value(3).toString();
-            row.budget = query.value(4).toString();
-            row.link = query.value(5).toString();
-            row.unread = query.value(6).toBool();
+            row.dateCreate = query.value(sql::ProjectRowColumn::DateCreate).toString();
+            row.title = query.value(sql::ProjectRowColumn::Title).toString();
+            row.guid = query.value(sql::ProjectRowColumn::Guid).toString();
+            row.budget = query.value(sql::ProjectRowColumn::Budget).toString();
+            row.link = query.value(sql::ProjectRowColumn::Link).toString();
+            row.unread = query.value(sql::ProjectRowColumn::Unread).toBool();
         }
         query.finish();
     }

@@ -1,5 +1,6 @@
 #include "store/Query.h"
 
+#include "store/Sql.h"
 #include "store/StoreError.h"
 
 #include <QSqlError>
@@ -43,7 +44,7 @@ std::vector<qint64> readKeys(QSqlQuery& query)
 {
     std::vector<qint64> keys;
     while (query.next())
-        keys.push_back(query.value(0).toLongLong());
+        keys.push_back(query.value(sql::KeyColumn::Id).toLongLong());
     return keys;
 }
 

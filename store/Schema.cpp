@@ -43,7 +43,7 @@ QStringList projectsColumns(const QSqlDatabase& db)
     QStringList names;
     QSqlQuery query = exec(db, sql::kProjectsColumns);
     while (query.next())
-        names << query.value(0).toString();
+        names << query.value(sql::ValueColumn::Value).toString();
     return names;
 }
 
@@ -68,7 +68,8 @@ void ensureGuidWidth(const QSqlDatabase& db)
     QSqlQuery definition = exec(db, sql::kProjectsDefinition);
     if (!definition.next())
         throw StoreError(QStringLiteral("no such table: projects"));
-    if (squeezed(definition.value(0).toString()).contains(squeezed(sql::kGuidWidthCheck)))
+    if (squeezed(definition.value(sql::ValueColumn::Value).toString())
+            .contains(squeezed(sql::kGuidWidthCheck)))
         return;
     definition.finish();
     // The search index's view names projects, which would stop the rename: the index goes
@@ -87,7 +88,8 @@ void ensureListOrders(const QSqlDatabase& db)
     std::vector<std::pair<qint64, QString>> titles;
     QSqlQuery missing = exec(db, sql::kSelectTitlesWithoutSortKey);
     while (missing.next())
-        titles.emplace_back(missing.value(0).toLongLong(), missing.value(1).toString());
+        titles.emplace_back(missing.value(sql::TitleColumn::Id).toLongLong(),
+                            missing.value(sql::TitleColumn::Title).toString());
     missing.finish();
     if (titles.empty()) {
         exec(db, sql::kCreateTitleSortKeyIndex);
@@ -120,7 +122,7 @@ void ensureSearchIndex(const QSqlDatabase& db)
 {
     constexpr int kParts = 5; // the view, the index and its three triggers
     QSqlQuery parts = exec(db, sql::kCountSearchParts);
-    if (parts.next() && parts.value(0).toInt() == kParts)
+    if (parts.next() && parts.value(sql::ValueColumn::Value).toInt() == kParts)
         return;
     parts.finish();
     execAll(db,
@@ -137,7 +139,7 @@ QStringList tableNames(const QSqlDatabase& db)
     QStringList names;
     QSqlQuery query = exec(db, sql::kTableNames);
     while (query.next())
-        names << query.value(0).toString();
+        names << query.value(sql::ValueColumn::Value).toString();
     return names;
 }
 
@@ -158,8 +160,8 @@ QString upgradeSchema(const QSqlDatabase& db)
     QString version;
     if (tableNames(db).contains(QStringLiteral("info"), Qt::CaseInsensitive)) {
         QSqlQuery query = exec(db, sql::kSelectDbVersion);
-        if (query.next() && !query.value(0).isNull())
-            version = query.value(0).toString();
+        if (query.next() && !query.value(sql::ValueColumn::Value).isNull())
+            version = query.value(sql::ValueColumn::Value).toString();
     } else {
         version = QStringLiteral("1.1");
     }

@@ -8,6 +8,27 @@
 
 namespace kestrova::store::sql {
 
+// Each SELECT has the names of its result columns beside it, in their order, so that a caller
+// reads `query.value(ProjectRowColumn::Title)`, never a bare number, and a new column can't
+// shift the others unnoticed. Plain integers: reading by index costs nothing per row.
+
+/// The columns of the statements that read one value: a key, a name, a count, a flag.
+struct ValueColumn
+{
+    enum : int
+    {
+        Value
+    };
+};
+/// The columns of the statements that read keys (the lists' ids, the matches' rowids).
+struct KeyColumn
+{
+    enum : int
+    {
+        Id
+    };
+};
+
 /// The connection description the program gives its connection. Only "Data Source" (resolved
 /// against the current directory) and "Mode" mean something to SQLite; the rest is kept so the
 /// description stays the one the program has always used.
@@ -22,10 +43,12 @@ inline const QString kConnectionDescription = QStringLiteral(
 
 // ---- Connection ----------------------------------------------------------------------------
 
+/// Its column: ValueColumn::Value (the journal mode).
 inline const QString kJournalModeWal = QStringLiteral("PRAGMA journal_mode = WAL");
 inline const QString kSynchronousNormal = QStringLiteral("PRAGMA synchronous = NORMAL");
 inline const QString kBusyTimeout = QStringLiteral("PRAGMA busy_timeout = 10000");
 /// The full-text index's own shadow tables are the engine's, like the sqlite_ ones.
+/// Its column: ValueColumn::Value (the name).
 inline const QString kTableNames =
     QStringLiteral("SELECT name FROM pragma_table_list WHERE schema = 'main' AND type IN ('table', 'view', "
                    "'virtual') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
@@ -40,6 +63,7 @@ inline const QString kVacuumInto = QStringLiteral("VACUUM INTO :file");
 /// The guid column keeps a width of 255 characters. SQLite can't change a column in place, so
 /// the table definition carries the limit as a check, and a table without it is rebuilt.
 inline const QString kGuidWidthCheck = QStringLiteral("CHECK (length(guid) <= 255)");
+/// Its column: ValueColumn::Value (the definition).
 inline const QString kProjectsDefinition =
     QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'projects'");
 /// The rebuilt table has every column the upgrade adds, so it runs after them.
@@ -62,6 +86,7 @@ inline const QString kCreateProjectsDateIndex =
     QStringLiteral("CREATE INDEX IF NOT EXISTS projects_date ON projects (DateCreate)");
 
 /// The names of the columns of projects, to tell which columns an older file lacks.
+/// Its column: ValueColumn::Value (the name).
 inline const QString kProjectsColumns = QStringLiteral("SELECT name FROM pragma_table_info('projects')");
 
 /// Whether the user has changed the project's description: a run then keeps the user's text.
@@ -76,6 +101,7 @@ inline const QString kProjectTextsNotNull = QStringLiteral(
     "''), guid = ifnull(guid, ''), Cy = ifnull(Cy, '') "
     "WHERE title IS NULL OR link IS NULL OR description IS NULL OR guid IS NULL OR Cy IS NULL");
 
+/// Its column: ValueColumn::Value (the version).
 inline const QString kSelectDbVersion =
     QStringLiteral("SELECT info_value FROM info WHERE info_name = 'DB_Version'");
 inline const QString kCreateInfo =
@@ -91,8 +117,10 @@ inline const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 /// (local time text): a project exactly that old is recent. One of the orders below completes
 /// the statement; the date orders read the date index alone, so a list of 100,000 projects
 /// opens in milliseconds and its rows are read when they are shown.
+/// Its column: KeyColumn::Id (id).
 inline const QString kSelectRecentProjectIds =
     QStringLiteral("SELECT id FROM projects WHERE DateCreate >= :since");
+/// Its column: KeyColumn::Id (id).
 inline const QString kSelectArchivedProjectIds =
     QStringLiteral("SELECT id FROM projects WHERE DateCreate < :since");
 inline const QString kOrderByDateDesc = QStringLiteral(" ORDER BY DateCreate DESC, id DESC");
@@ -126,10 +154,32 @@ inline const QString kOrderByBudgetDesc = QStringLiteral(" ORDER BY ifnull(Budge
 inline const QString kSelectProjectRow = QStringLiteral(
     "SELECT id, DateCreate, Title, GUID, (ifnull(Budget, '') || ' ' || ifnull(Cy, '')) AS Budget, "
     "link, Unread FROM projects WHERE id = :id");
+struct ProjectRowColumn
+{
+    enum : int
+    {
+        Id,
+        DateCreate,
+        Title,
+        Guid,
+        Budget,
+        Link,
+        Unread
+    };
+};
 
 /// The details of the project that became current in a list.
 inline const QString kSelectProjectDetails =
     QStringLiteral("SELECT link, description, DescriptionEdited FROM projects WHERE id = :id");
+struct ProjectDetailsColumn
+{
+    enum : int
+    {
+        Link,
+        Description,
+        DescriptionEdited
+    };
+};
 /// The description the user typed in the details panel, written when they leave the project.
 /// From then on runs keep it.
 inline const QString kUpdateProjectDescription =
@@ -138,6 +188,7 @@ inline const QString kUpdateProjectDescription =
 /// The categories of one project: the section's name, and " / " with the subsection's name
 /// when the link is to a subsection, in the order they were linked. The "+" keeps the planner
 /// on the index of the project's links: ordered by the key, it would read every link stored.
+/// Its column: ValueColumn::Value (CatName).
 inline const QString kSelectProjectCategories = QStringLiteral(
     "SELECT category.name || iif(category_1.subcat = 0, '', ' / ' || category_1.name) AS CatName "
     "FROM project_cat INNER JOIN (category INNER JOIN category AS category_1 ON category.cat = "
@@ -147,7 +198,6 @@ inline const QString kSelectProjectCategories = QStringLiteral(
 
 // ---- Update run ----------------------------------------------------------------------------
 
-inline const QString kSelectSubscriptions = QStringLiteral("SELECT CAT, SUBCAT, NAME FROM setCat");
 /// A feed's writes share one transaction. It takes the write lock at once, so that a writer on
 /// another connection is waited for (busy timeout) instead of failing the run midway.
 inline const QString kBeginWrite = QStringLiteral("BEGIN IMMEDIATE");
@@ -161,6 +211,21 @@ inline const QString kCheckpoint = QStringLiteral("PRAGMA wal_checkpoint(PASSIVE
 inline const QString kSelectStoredProject = QStringLiteral(
     "SELECT id, title, link, description, DateCreate, Budget, Cy, DescriptionEdited FROM projects "
     "WHERE guid = :guid");
+struct StoredProjectColumn
+{
+    enum : int
+    {
+        Id,
+        Title,
+        Link,
+        Description,
+        DateCreate,
+        Budget,
+        Cy,
+        DescriptionEdited
+    };
+};
+/// Its column: KeyColumn::Id (id).
 inline const QString kSelectProjectByGuid = QStringLiteral("SELECT id FROM projects WHERE guid = :guid");
 /// The new project is unread: the column's default.
 inline const QString kInsertProject =
@@ -176,11 +241,14 @@ inline const QString kUpdateProject =
 
 /// A category entry by its names, which a run looks up once per name: a section (:name), or
 /// the row :name2 among the rows of the section :name (a subsection, "section / subsection").
+/// Its column: KeyColumn::Id (id).
 inline const QString kSelectSectionId =
     QStringLiteral("SELECT category.id FROM category WHERE category.subcat = 0 AND category.name = :name");
+/// Its column: KeyColumn::Id (id).
 inline const QString kSelectSubsectionId = QStringLiteral(
     "SELECT category.id FROM category INNER JOIN category AS category_1 ON category.cat = category_1.cat "
     "WHERE category_1.subcat = 0 AND category_1.name = :name AND category.name = :name2");
+/// Its column: KeyColumn::Id (id; only whether a row comes counts).
 inline const QString kSelectLink =
     QStringLiteral("SELECT id FROM project_cat WHERE project = :project AND category = :category");
 inline const QString kInsertLink =
@@ -192,6 +260,17 @@ inline const QString kSelectSections =
     QStringLiteral("SELECT cat, name FROM category WHERE subcat = 0 ORDER BY id");
 inline const QString kSelectSubsections =
     QStringLiteral("SELECT subcat, name FROM category WHERE cat = :cat AND subcat <> 0 ORDER BY id");
+/// The columns of kSelectSections and kSelectSubsections: the category's number in its level
+/// (cat of a section, subcat of a subsection) and its name.
+struct CategoryColumn
+{
+    enum : int
+    {
+        Number,
+        Name
+    };
+};
+/// Its columns are not read: only whether a row comes counts.
 inline const QString kSelectSubscription =
     QStringLiteral("SELECT * FROM setCat WHERE subcat = :subcat AND cat = :cat");
 inline const QString kInsertSubscription =
@@ -199,8 +278,19 @@ inline const QString kInsertSubscription =
 /// The subscriptions table opened whole, in its own order; rows are removed by their key.
 inline const QString kSelectSubscriptionTable =
     QStringLiteral("SELECT id, cat, subcat, name FROM setCat ORDER BY id");
+struct SubscriptionColumn
+{
+    enum : int
+    {
+        Id,
+        Cat,
+        Subcat,
+        Name
+    };
+};
 inline const QString kDeleteSubscription = QStringLiteral("DELETE FROM setCat WHERE id = :id");
 /// Whether there is any subscription at all (an update run then has something to read).
+/// Its column: ValueColumn::Value (whether there is one).
 inline const QString kSelectAnySubscription = QStringLiteral("SELECT EXISTS (SELECT 1 FROM setCat)");
 
 // ---- Unread projects -----------------------------------------------------------------------
@@ -218,8 +308,10 @@ inline const QString kCreateProjectsUnreadIndex =
     QStringLiteral("CREATE INDEX IF NOT EXISTS projects_unread ON projects (DateCreate) WHERE Unread <> 0");
 
 /// The unread projects of the recent list or the archive, split at :since as the lists are.
+/// Its column: ValueColumn::Value (the count).
 inline const QString kCountUnreadRecent =
     QStringLiteral("SELECT count(*) FROM projects WHERE Unread <> 0 AND DateCreate >= :since");
+/// Its column: ValueColumn::Value (the count).
 inline const QString kCountUnreadArchived =
     QStringLiteral("SELECT count(*) FROM projects WHERE Unread <> 0 AND DateCreate < :since");
 inline const QString kSetProjectUnread =
@@ -231,6 +323,14 @@ inline const QString kMarkProjectsRead =
 /// What a notification says of a new project: its title and budget (amount, a blank, currency).
 inline const QString kSelectProjectHeadline = QStringLiteral(
     "SELECT title, (ifnull(Budget, '') || ' ' || ifnull(Cy, '')) AS Budget FROM projects WHERE id = :id");
+struct ProjectHeadlineColumn
+{
+    enum : int
+    {
+        Title,
+        Budget
+    };
+};
 
 // ---- Feed health ---------------------------------------------------------------------------
 
@@ -248,10 +348,25 @@ inline const QString kCreateFeedHealth = QStringLiteral(
 inline const QString kSelectFeedHealth = QStringLiteral(
     "SELECT cat, subcat, LastSuccess, LastError, FailedRuns, ETag, LastModified, ReadWith, RetryAfter "
     "FROM feed_health");
+struct FeedHealthColumn
+{
+    enum : int
+    {
+        Cat,
+        Subcat,
+        LastSuccess,
+        LastError,
+        FailedRuns,
+        ETag,
+        LastModified,
+        ReadWith,
+        RetryAfter
+    };
+};
 /// A feed read: the failures in a row end, and the validators are the answer's.
 inline const QString kRecordFeedRead = QStringLiteral(
     "INSERT INTO feed_health (cat, subcat, LastSuccess, ETag, LastModified, ReadWith) "
-    "VALUES (:cat, :subcat, :when, :etag, :lastModified, :readWith) "
+    "VALUES (:cat, :subcat, :when, :etag, :lastModified, :filterFingerprint) "
     "ON CONFLICT (cat, subcat) DO UPDATE SET LastSuccess = excluded.LastSuccess, LastError = '', "
     "FailedRuns = 0, ETag = excluded.ETag, LastModified = excluded.LastModified, "
     "ReadWith = excluded.ReadWith, RetryAfter = NULL");
@@ -265,8 +380,11 @@ inline const QString kRecordFeedFailure =
 // ---- Compaction at start-up ----------------------------------------------------------------
 
 /// What compaction would give back: the file's pages, and those of them that are free.
+/// Its column: ValueColumn::Value (the number).
 inline const QString kPageSize = QStringLiteral("PRAGMA page_size");
+/// Its column: ValueColumn::Value (the number).
 inline const QString kPageCount = QStringLiteral("PRAGMA page_count");
+/// Its column: ValueColumn::Value (the number).
 inline const QString kFreePageCount = QStringLiteral("PRAGMA freelist_count");
 
 // ---- Search and title order ---------------------------------------------------------------
@@ -313,6 +431,7 @@ inline const QString kCreateSearchUpdateTrigger =
         .arg(searchText(QStringLiteral("old.title")), searchText(QStringLiteral("old.description")),
              searchText(QStringLiteral("new.title")), searchText(QStringLiteral("new.description")));
 /// How many of the index's five parts the file has: all or none, else it is made anew.
+/// Its column: ValueColumn::Value (the count).
 inline const QString kCountSearchParts = QStringLiteral(
     "SELECT count(*) FROM sqlite_master WHERE name IN ('projects_search_text', 'projects_search', "
     "'projects_search_insert', 'projects_search_delete', 'projects_search_update')");
@@ -327,6 +446,7 @@ inline const QString kDropSearchUpdateTrigger =
 
 /// The projects whose title or description holds every word of :words (an FTS5 query made by
 /// searchExpression), by key.
+/// Its column: KeyColumn::Id (rowid).
 inline const QString kSelectMatchingProjectIds =
     QStringLiteral("SELECT rowid FROM projects_search WHERE projects_search MATCH :words ORDER BY rowid");
 
@@ -344,6 +464,14 @@ inline const QString kCreateBudgetValueIndex =
 /// Rows without a key: those of older files, and those that other tools wrote.
 inline const QString kSelectTitlesWithoutSortKey =
     QStringLiteral("SELECT id, title FROM projects WHERE TitleSortKey IS NULL");
+struct TitleColumn
+{
+    enum : int
+    {
+        Id,
+        Title
+    };
+};
 inline const QString kUpdateTitleSortKey =
     QStringLiteral("UPDATE projects SET TitleSortKey = :TitleSortKey WHERE id = :id");
 

@@ -13,7 +13,8 @@ QList<Category> readCategories(QSqlQuery& query)
 {
     QList<Category> categories;
     while (query.next())
-        categories.append({query.value(0).toInt(), query.value(1).toString()});
+        categories.append({query.value(sql::CategoryColumn::Number).toInt(),
+                           query.value(sql::CategoryColumn::Name).toString()});
     return categories;
 }
 
@@ -36,7 +37,7 @@ QList<Category> readSubsections(const QSqlDatabase& db, qint32 cat)
 bool hasSubscriptions(const QSqlDatabase& db)
 {
     QSqlQuery query = exec(db, sql::kSelectAnySubscription);
-    return query.next() && query.value(0).toBool();
+    return query.next() && query.value(sql::ValueColumn::Value).toBool();
 }
 
 QList<Subscription> readSubscriptions(const QSqlDatabase& db)
@@ -44,8 +45,10 @@ QList<Subscription> readSubscriptions(const QSqlDatabase& db)
     QSqlQuery query = exec(db, sql::kSelectSubscriptionTable);
     QList<Subscription> subscriptions;
     while (query.next())
-        subscriptions.append({query.value(0).toLongLong(), query.value(1).toInt(), query.value(2).toInt(),
-                              query.value(3).toString()});
+        subscriptions.append({query.value(sql::SubscriptionColumn::Id).toLongLong(),
+                              query.value(sql::SubscriptionColumn::Cat).toInt(),
+                              query.value(sql::SubscriptionColumn::Subcat).toInt(),
+                              query.value(sql::SubscriptionColumn::Name).toString()});
     return subscriptions;
 }
 

@@ -30,7 +30,8 @@ QList<ProjectHeadline> readProjectHeadlines(const QSqlDatabase& db, const QList<
         query.bindValue(u":id"_s, id);
         exec(query);
         if (query.next())
-            headlines.append({id, query.value(0).toString(), query.value(1).toString()});
+            headlines.append({id, query.value(sql::ProjectHeadlineColumn::Title).toString(),
+                              query.value(sql::ProjectHeadlineColumn::Budget).toString()});
         query.finish();
     }
     return headlines;

@@ -2,7 +2,7 @@
 // FOLDER/db.mdb and FOLDER/Kestrova.ini (default: the folder of this executable).
 
 #include "harvest/SharedState.h"
-#include "harvest/UpdateThread.h"
+#include "harvest/UpdateRunner.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsError.h"
@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -37,16 +38,15 @@ enum ExitCode
     kSignalBase = 128
 };
 
-
-std::atomic<harvest::UpdateThread*> g_thread = nullptr;
+std::atomic<harvest::UpdateRunner*> g_runner = nullptr;
 std::atomic_int g_stopSignal = 0;
 
 /// Ctrl+C asks the run to stop at its next feed or item; a second one ends the process.
 extern "C" void requestStop(int signal)
 {
     g_stopSignal = signal;
-    if (harvest::UpdateThread* thread = g_thread.load())
-        thread->requestStop();
+    if (harvest::UpdateRunner* runner = g_runner.load())
+        runner->requestStop();
 }
 
 QString feedName(const harvest::FeedReport& report)
@@ -72,8 +72,7 @@ QString feedLine(const harvest::FeedReport& report)
                waitEnd(report);
     if (!report.fetched)
         return line + u"лента не получена: "_s + report.error;
-    line += u"элементов %1, принято %2, новых %3, обновлено %4, без изменений %5"_s
-                .arg(report.items)
+    line += u"элементов %1, принято %2, новых %3, обновлено %4, без изменений %5"_s.arg(report.items)
                 .arg(report.accepted)
                 .arg(report.inserted)
                 .arg(report.updated)
@@ -85,14 +84,10 @@ QString feedLine(const harvest::FeedReport& report)
     return line;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+/// The folder the arguments name (the program's own by default); nullopt when they are bad,
+/// which has been told on `err`.
+std::optional<QDir> programFolder(const QCoreApplication& app, QTextStream& err)
 {
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Одно обновление проектов Kestrova без окна."_s);
     parser.addHelpOption();
@@ -104,20 +99,20 @@ int main(int argc, char** argv)
         err << "kestrova-update: "
             << (parser.errorText().isEmpty() ? u"лишние аргументы"_s : parser.errorText()) << '\n'
             << u"Запуск: kestrova-update [--dir ПАПКА]"_s << '\n';
-        return kUsage;
+        return std::nullopt;
     }
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(kDone);
+    return QDir(parser.isSet(dirOption) ? parser.value(dirOption) : QCoreApplication::applicationDirPath());
+}
 
-    const QDir folder(parser.isSet(dirOption) ? parser.value(dirOption)
-                                              : QCoreApplication::applicationDirPath());
-    const QString databasePath = folder.absoluteFilePath(QStringLiteral("db.mdb"));
-    const QString iniFileName = folder.absoluteFilePath(QStringLiteral("Kestrova.ini"));
-
+/// Whether the database opens, brought up to date; when it doesn't, that has been told on `err`.
+bool databaseOpens(const QString& databasePath, QTextStream& err)
+{
     // A database that can't be opened is told plainly before any request is sent.
     if (!QFileInfo::exists(databasePath)) {
         err << u"kestrova-update: нет файла базы данных %1"_s.arg(databasePath) << '\n';
-        return kNoDatabase;
+        return false;
     }
     try {
         store::Connection probe;
@@ -128,73 +123,101 @@ int main(int argc, char** argv)
     } catch (const store::StoreError& error) {
         err << u"kestrova-update: не удалось открыть базу данных %1: %2"_s.arg(databasePath, error.message())
             << '\n';
-        return kNoDatabase;
+        return false;
     }
+    return true;
+}
+
+void printSummary(const harvest::RunSummary& summary, QTextStream& out)
+{
+    out << u"Лент прочитано: %1, не получено: %2. Элементов: %3, принято: %4, новых: %5, "
+           "обновлено: %6, без изменений: %7."_s.arg(summary.feedsRead)
+               .arg(summary.feedsFailed)
+               .arg(summary.items)
+               .arg(summary.accepted)
+               .arg(summary.inserted)
+               .arg(summary.updated)
+               .arg(summary.unchanged)
+        << Qt::endl;
+    if (summary.skipped > 0)
+        out << u"Пропущено нечитаемых элементов: %1."_s.arg(summary.skipped) << Qt::endl;
+    for (const harvest::FeedReport& failed : summary.failedFeeds)
+        out << u"Не получена лента %1: %2"_s.arg(feedName(failed), failed.error) << Qt::endl;
+    // A wait the exchange asked for is no failure: the exit status stays as it is.
+    for (const harvest::FeedReport& waiting : summary.deferredFeeds)
+        out << u"Лента %1 не запрашивалась: сервер просил подождать до %2"_s.arg(feedName(waiting),
+                                                                                 waitEnd(waiting))
+            << Qt::endl;
+    if (summary.stopped)
+        out << u"Обновление остановлено."_s << Qt::endl;
+}
+
+/// The end of the run: its summary told, the day of the last version check written as the
+/// program writes it when it ends; the exit status.
+int finishRun(const harvest::RunSummary& summary, const harvest::SharedState& state, settings::IniFile& ini,
+              QTextStream& out, QTextStream& err)
+{
+    printSummary(summary, out);
+    int exitCode = kDone;
+    if (!summary.failedFeeds.isEmpty())
+        exitCode = kFeedsFailed;
+    if (!summary.error.isEmpty()) {
+        err << u"kestrova-update: обновление прервано: %1"_s.arg(summary.error) << Qt::endl;
+        exitCode = kEndedEarly;
+    }
+    try {
+        settings::write(ini, settings::keys::kLastVersionCheck, state.versionNotice().lastCheck);
+    } catch (const settings::SettingsError& error) {
+        err << "kestrova-update: " << error.message() << Qt::endl;
+        exitCode = kEndedEarly;
+    }
+    if (const int signal = g_stopSignal.load())
+        exitCode = kSignalBase + signal;
+    return exitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    const std::optional<QDir> folder = programFolder(app, err);
+    if (!folder)
+        return kUsage;
+    const QString databasePath = folder->absoluteFilePath(QStringLiteral("db.mdb"));
+    const QString iniFileName = folder->absoluteFilePath(QStringLiteral("Kestrova.ini"));
+    if (!databaseOpens(databasePath, err))
+        return kNoDatabase;
 
     harvest::SharedState state;
     settings::IniFile ini(iniFileName);
     state.setSavedFilter(settings::loadSavedFilter(ini));
     state.setVersionNotice(settings::loadVersionNotice(ini));
 
-    harvest::UpdateThread thread(&state);
-    int exitCode = kDone;
-    QObject::connect(&thread, &harvest::UpdateThread::feedFinished, &app,
+    harvest::UpdateRunner runner(&state);
+    QObject::connect(&runner, &harvest::UpdateRunner::feedFinished, &app,
                      [&](const harvest::FeedReport& report) { out << feedLine(report) << Qt::endl; });
-    QObject::connect(&thread, &harvest::UpdateThread::versionNoticeStored, &app,
+    QObject::connect(&runner, &harvest::UpdateRunner::versionNoticeStored, &app,
                      [&](const settings::VersionNotice& notice) {
-                         out << u"Доступна новая версия: %1 %2"_s.arg(notice.number, notice.path)
-                             << Qt::endl;
+                         out << u"Доступна новая версия: %1 %2"_s.arg(notice.number, notice.path) << Qt::endl;
                      });
-    QObject::connect(
-        &thread, &harvest::UpdateThread::runFinished, &app, [&](const harvest::RunSummary& summary) {
-            out << u"Лент прочитано: %1, не получено: %2. Элементов: %3, принято: %4, новых: %5, "
-                      "обновлено: %6, без изменений: %7."_s
-                       .arg(summary.feedsRead)
-                       .arg(summary.feedsFailed)
-                       .arg(summary.items)
-                       .arg(summary.accepted)
-                       .arg(summary.inserted)
-                       .arg(summary.updated)
-                       .arg(summary.unchanged)
-                << Qt::endl;
-            if (summary.skipped > 0)
-                out << u"Пропущено нечитаемых элементов: %1."_s.arg(summary.skipped) << Qt::endl;
-            for (const harvest::FeedReport& failed : summary.failedFeeds)
-                out << u"Не получена лента %1: %2"_s.arg(feedName(failed), failed.error) << Qt::endl;
-            // A wait the exchange asked for is no failure: the exit status stays as it is.
-            for (const harvest::FeedReport& waiting : summary.deferredFeeds)
-                out << u"Лента %1 не запрашивалась: сервер просил подождать до %2"_s.arg(feedName(waiting),
-                                                                                         waitEnd(waiting))
-                    << Qt::endl;
-            if (summary.stopped)
-                out << u"Обновление остановлено."_s << Qt::endl;
-            if (!summary.failedFeeds.isEmpty())
-                exitCode = kFeedsFailed;
-            if (!summary.error.isEmpty()) {
-                err << u"kestrova-update: обновление прервано: %1"_s.arg(summary.error) << Qt::endl;
-                exitCode = kEndedEarly;
-            }
-            // The day of the last version check, as the program writes it when it ends.
-            try {
-                settings::write(ini, settings::keys::kLastVersionCheck, state.versionNotice().lastCheck);
-            } catch (const settings::SettingsError& error) {
-                err << "kestrova-update: " << error.message() << Qt::endl;
-                exitCode = kEndedEarly;
-            }
-            if (const int signal = g_stopSignal.load())
-                exitCode = kSignalBase + signal;
-            QCoreApplication::exit(exitCode);
-        });
+    QObject::connect(&runner, &harvest::UpdateRunner::runFinished, &app,
+                     [&](const harvest::RunSummary& summary) {
+                         QCoreApplication::exit(finishRun(summary, state, ini, out, err));
+                     });
 
-    g_thread = &thread;
+    g_runner = &runner;
     struct sigaction action = {};
     action.sa_handler = requestStop;
     action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    thread.start({databasePath, iniFileName});
+    runner.start({databasePath, iniFileName});
     const int code = app.exec();
-    g_thread = nullptr;
+    g_runner = nullptr;
     return code;
 }

@@ -2,7 +2,7 @@
 // dialog, the new-version dialog and the update run do to each other.
 
 #include "app/Program.h"
-#include "harvest/UpdateThread.h"
+#include "harvest/UpdateRunner.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsKeys.h"
 #include "store/Connection.h"
@@ -85,7 +85,7 @@ class TestProgram : public QObject
 
     static void runUpdate(ui::MainWindow& main)
     {
-        QSignalSpy finished(main.updateThread(), &harvest::UpdateThread::runFinished);
+        QSignalSpy finished(main.updateRunner(), &harvest::UpdateRunner::runFinished);
         main.updateButton()->click();
         QVERIFY(finished.wait(20000));
     }

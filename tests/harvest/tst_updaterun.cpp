@@ -3,8 +3,9 @@
 
 #include "harvest/FeedFetcher.h"
 #include "harvest/PendingFetch.h"
+#include "harvest/RunPlan.h"
 #include "harvest/SharedState.h"
-#include "harvest/UpdateThread.h"
+#include "harvest/UpdateRunner.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "store/Connection.h"
@@ -12,6 +13,7 @@
 #include "store/ProjectDetails.h"
 #include "store/ProjectSearch.h"
 #include "store/Query.h"
+#include "store/Schema.h"
 #include "store/Sql.h"
 #include "store/UnreadProjects.h"
 #include "tests/support/HttpsTestServer.h"
@@ -27,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -97,27 +100,27 @@ private:
     }
 
     /// One run on `thread` (a new one when null); its summary.
-    harvest::RunSummary run(harvest::UpdateThread* thread = nullptr)
+    harvest::RunSummary run(harvest::UpdateRunner* thread = nullptr)
     {
-        std::unique_ptr<harvest::UpdateThread> own;
+        std::unique_ptr<harvest::UpdateRunner> own;
         if (!thread) {
-            own = std::make_unique<harvest::UpdateThread>(&m_state);
+            own = std::make_unique<harvest::UpdateRunner>(&m_state);
             thread = own.get();
         }
         m_reports.clear();
         m_started.clear();
         m_events.clear();
-        QSignalSpy finished(thread, &harvest::UpdateThread::runFinished);
-        connect(thread, &harvest::UpdateThread::feedStarted, this,
+        QSignalSpy finished(thread, &harvest::UpdateRunner::runFinished);
+        connect(thread, &harvest::UpdateRunner::feedStarted, this,
                 [this](const harvest::FeedReport& report) { m_started << report; });
-        connect(thread, &harvest::UpdateThread::feedFinished, this,
+        connect(thread, &harvest::UpdateRunner::feedFinished, this,
                 [this](const harvest::FeedReport& report) {
                     m_reports << report;
                     m_events << u"feed"_s;
                 });
-        connect(thread, &harvest::UpdateThread::versionNoticeStored, this,
+        connect(thread, &harvest::UpdateRunner::versionNoticeStored, this,
                 [this] { m_events << u"notice"_s; });
-        connect(thread, &harvest::UpdateThread::runFinished, this, [this] { m_events << u"finished"_s; });
+        connect(thread, &harvest::UpdateRunner::runFinished, this, [this] { m_events << u"finished"_s; });
         if (!thread->start({m_database, m_ini}))
             qFatal("the run did not start");
         if (!finished.wait(20000))
@@ -1055,8 +1058,8 @@ private slots:
         edit.bindValue(u":id"_s, 1);
         store::exec(edit);
 
-        harvest::UpdateThread thread(&m_state);
-        QSignalSpy finished(&thread, &harvest::UpdateThread::runFinished);
+        harvest::UpdateRunner thread(&m_state);
+        QSignalSpy finished(&thread, &harvest::UpdateRunner::runFinished);
         QVERIFY(thread.start({m_database, m_ini}));
         QTRY_COMPARE(m_server.requests().size(), 2);
         QTest::qWait(300); // the run reaches its first write meanwhile
@@ -1068,6 +1071,64 @@ private slots:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0][1], u"Новый заголовок"_s);
         QCOMPARE(rows[0][3], u"Заметка пользователя"_s);
+    }
+
+    void planAsksForEachFeedAsItsHealthAllows()
+    {
+        addSubscription(1, 1, u"Сайты"_s);
+        addSubscription(1, 2);
+        addSubscription(2, 5);
+        store::Connection connection;
+        connection.openFile(m_database);
+        const QSqlDatabase db = connection.database();
+        const QString host = u"freelance.example"_s;
+        const settings::SavedFilter filter = m_state.savedFilter();
+        settings::SavedFilter otherFilter = filter;
+        otherFilter.keywords = u"сайт"_s;
+        const QString fingerprint = harvest::RunPlan::filterFingerprint(host, filter);
+        QVERIFY(fingerprint != harvest::RunPlan::filterFingerprint(host, otherFilter));
+        QVERIFY(fingerprint != harvest::RunPlan::filterFingerprint(u"other.example"_s, filter));
+
+        const QDateTime now =
+            QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), QTimeZone::utc());
+        store::addFeedHealth(db);
+        store::recordFeedRead(db, 1, 1, now, "\"e1\"", "Mon, 14 Jul 2025 09:00:00 GMT", fingerprint);
+        store::recordFeedRead(db, 1, 2, now, "\"e2\"", {},
+                              harvest::RunPlan::filterFingerprint(host, otherFilter));
+        store::recordFeedFailure(db, 2, 5, u"Ответ сервера: HTTP 503"_s, now.addSecs(600));
+
+        const harvest::RunPlan plan = harvest::RunPlan::read(db, host, filter, now);
+        QCOMPARE(plan.fingerprint(), fingerprint);
+        QCOMPARE(plan.feeds().size(), 3);
+        const auto header = [](const harvest::PlannedFeed& feed, const QByteArray& name) {
+            for (const auto& [key, value] : feed.headers)
+                if (key == name)
+                    return value;
+            return QByteArray();
+        };
+        // Read with this filter: asked for only if changed.
+        const harvest::PlannedFeed& read = plan.feeds()[0];
+        QCOMPARE(read.subscription.name, u"Сайты"_s);
+        QVERIFY(read.isDue());
+        QCOMPARE(read.address, QUrl(u"https://freelance.example/rss/all.xml?subcategory=1&category=1"_s));
+        QCOMPARE(header(read, "If-None-Match"), QByteArray("\"e1\""));
+        QCOMPARE(header(read, "If-Modified-Since"), QByteArray("Mon, 14 Jul 2025 09:00:00 GMT"));
+        QCOMPARE(header(read, "User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
+        // Read with another filter: asked for whole, its validators kept for an answer 304.
+        const harvest::PlannedFeed& refiltered = plan.feeds()[1];
+        QVERIFY(refiltered.isDue());
+        QVERIFY(header(refiltered, "If-None-Match").isEmpty());
+        QCOMPARE(refiltered.etag, QByteArray("\"e2\""));
+        // The exchange asked for a pause: left alone until then.
+        const harvest::PlannedFeed& waiting = plan.feeds()[2];
+        QVERIFY(!waiting.isDue());
+        QCOMPARE(waiting.waitUntil, now.addSecs(600));
+        QCOMPARE(waiting.address, QUrl(u"https://freelance.example/rss/all.xml?subcategory=5&category=2"_s));
+
+        // A pause that is over asks again; no subscriptions, no plan.
+        QVERIFY(harvest::RunPlan::read(db, host, filter, now.addSecs(601)).feeds()[2].isDue());
+        store::exec(db, u"DELETE FROM setCat"_s);
+        QVERIFY(harvest::RunPlan::read(db, host, filter, now).feeds().isEmpty());
     }
 
     void userDescriptionSurvivesRuns()
@@ -1122,8 +1183,8 @@ private slots:
         m_server.setResponse(feedTarget(1, 1), silent);
         serveFeed(1, 2, rss({Item{"b"}}));
 
-        auto thread = std::make_unique<harvest::UpdateThread>(&m_state);
-        QSignalSpy finished(thread.get(), &harvest::UpdateThread::runFinished);
+        auto thread = std::make_unique<harvest::UpdateRunner>(&m_state);
+        QSignalSpy finished(thread.get(), &harvest::UpdateRunner::runFinished);
         QVERIFY(thread->start({m_database, m_ini}));
         QVERIFY(!thread->start({m_database, m_ini})); // one run at a time
         QTRY_COMPARE(m_server.hits(feedTarget(1, 1)), 1);

@@ -3,6 +3,7 @@
 #include "store/ProjectDetails.h"
 #include "store/ProjectLists.h"
 #include "store/ProjectSearch.h"
+#include "store/ProjectStore.h"
 #include "store/Query.h"
 #include "store/Schema.h"
 #include "store/Script.h"
@@ -844,6 +845,67 @@ private slots:
         QVERIFY(!subsection.next());
     }
 
+    void projectStoreWritesWhatItFindsAgain()
+    {
+        store::ProjectStore projects(db());
+        QVERIFY(!projects.find(u"g1"_s));
+
+        projects.begin();
+        const store::ProjectValues values{u"Сайт"_s,
+                                          u"https://freelance.example/p/g1"_s,
+                                          u"Описание"_s,
+                                          u"g1"_s,
+                                          u"2013-12-11 19:40:00"_s,
+                                          1500,
+                                          u"руб."_s};
+        const qint64 id = projects.insert(values);
+        projects.commit();
+        std::optional<store::StoredProject> stored = projects.find(u"g1"_s);
+        QVERIFY(stored);
+        QCOMPARE(stored->id, id);
+        QCOMPARE(stored->title, values.title);
+        QCOMPARE(stored->link, values.link);
+        QCOMPARE(stored->description, values.description);
+        QCOMPARE(stored->dateCreate, values.dateCreate);
+        QCOMPARE(stored->budget, 1500);
+        QCOMPARE(stored->currency, values.currency);
+        QVERIFY(!stored->descriptionEdited);
+        QCOMPARE(row(id).title, values.title);
+        QVERIFY(row(id).unread);
+
+        // The user's description outlives an update; the other columns follow it.
+        store::saveUserDescription(db(), id, u"Моя заметка"_s);
+        store::ProjectValues changed = values;
+        changed.title = u"Сайт-визитка"_s;
+        changed.description = u"Новое описание"_s;
+        changed.budget = 0;
+        changed.currency.clear();
+        projects.update(id, changed);
+        stored = projects.find(u"g1"_s);
+        QVERIFY(stored);
+        QCOMPARE(stored->title, changed.title);
+        QCOMPARE(stored->description, u"Моя заметка"_s);
+        QVERIFY(stored->descriptionEdited);
+        QCOMPARE(stored->budget, 0);
+        QCOMPARE(stored->currency, u""_s);
+        QCOMPARE(count(db(), u"SELECT count(*) FROM projects WHERE TitleSortKey = '%1'"_s.arg(
+                                 store::titleSortKey(changed.title))),
+                 1);
+
+        // Categories by their names, and links made once.
+        const std::optional<qint64> section = projects.sectionId(u"Дизайн"_s);
+        QCOMPARE(section, std::optional<qint64>(categoryId(db(), u"Дизайн"_s)));
+        const std::optional<qint64> logos = projects.subsectionId(u"Дизайн"_s, u"Логотипы"_s);
+        QCOMPARE(logos, std::optional<qint64>(categoryId(db(), u"Логотипы"_s)));
+        QVERIFY(!projects.subsectionId(u"Программирование"_s, u"Логотипы"_s));
+        QVERIFY(!projects.sectionId(u"Нет такого раздела"_s));
+        QVERIFY(!projects.isLinked(id, *logos));
+        projects.link(id, *logos);
+        QVERIFY(projects.isLinked(id, *logos));
+        QVERIFY(!projects.isLinked(id, *section));
+        QCOMPARE(store::readProjectDetails(db(), id).categories, QStringList{u"Дизайн / Логотипы"_s});
+    }
+
     void subscriptionDuplicateTestComparesBothNumbers()
     {
         QSqlQuery insert = store::prepare(db(), store::sql::kInsertSubscription);
@@ -898,8 +960,9 @@ private slots:
         const QDateTime first(QDate(2025, 7, 14), QTime(9, 15), QTimeZone::utc());
         const QDateTime pause(QDate(2025, 7, 14), QTime(10, 0), QTimeZone::utc());
         const auto health = [this] {
-            const QList<store::FeedHealth> rows = store::readFeedHealth(db());
-            return rows.size() == 1 ? rows.first() : store::FeedHealth{};
+            // One row, under its feed's key.
+            const QHash<store::FeedKey, store::FeedHealth> rows = store::readFeedHealth(db());
+            return rows.size() == 1 ? rows.value({3, 27}) : store::FeedHealth{};
         };
 
         store::recordFeedFailure(db(), 3, 27, u"Сервер не отвечает 30 с"_s, {});
@@ -915,7 +978,7 @@ private slots:
         QCOMPARE(read.lastError, QString());
         QCOMPARE(read.etag, QByteArray("\"v1\""));
         QCOMPARE(read.lastModified, QByteArray("Mon, 14 Jul 2025 09:00:00 GMT"));
-        QCOMPARE(read.readWith, u"with"_s);
+        QCOMPARE(read.filterFingerprint, u"with"_s);
 
         // Failures count up and keep the last read and its validators.
         store::recordFeedFailure(db(), 3, 27, u"Ответ сервера: HTTP 500"_s, {});

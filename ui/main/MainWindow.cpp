@@ -1,6 +1,6 @@
 #include "ui/main/MainWindow.h"
 
-#include "harvest/UpdateThread.h"
+#include "harvest/UpdateRunner.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "ui/AutoUpdate.h"
@@ -71,7 +71,7 @@ MainWindow::MainWindow(std::unique_ptr<Workspace> workspace, WindowOptions optio
             return QDateTime::currentDateTime();
         };
     m_autoUpdate = new AutoUpdate(m_options.clock, this);
-    m_updateThread = std::make_unique<harvest::UpdateThread>(&m_workspace->state);
+    m_updateRunner = std::make_unique<harvest::UpdateRunner>(&m_workspace->state);
 
     setObjectName(u"mainWindow"_s);
     setWindowTitle(kCaption);
@@ -94,8 +94,8 @@ MainWindow::~MainWindow()
 {
     saveSettings();
     // A run in progress stops at its next feed or item; nothing it uses goes before it ends.
-    m_updateThread->stopAndWait();
-    m_updateThread.reset();
+    m_updateRunner->stopAndWait();
+    m_updateRunner.reset();
     m_tray->hide();
     m_browser->closeLists();
     m_workspace->connection.close();
@@ -168,9 +168,9 @@ void MainWindow::connectCommands()
     connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, m_browser,
             &ProjectBrowser::focusSearch);
 
-    connect(m_updateThread.get(), &harvest::UpdateThread::feedStarted, this, &MainWindow::showRunProgress);
-    connect(m_updateThread.get(), &harvest::UpdateThread::runFinished, this, &MainWindow::onRunFinished);
-    connect(m_updateThread.get(), &harvest::UpdateThread::versionNoticeStored, this,
+    connect(m_updateRunner.get(), &harvest::UpdateRunner::feedStarted, this, &MainWindow::showRunProgress);
+    connect(m_updateRunner.get(), &harvest::UpdateRunner::runFinished, this, &MainWindow::onRunFinished);
+    connect(m_updateRunner.get(), &harvest::UpdateRunner::versionNoticeStored, this,
             &MainWindow::updateNewVersionNotice);
 }
 
@@ -418,7 +418,7 @@ void MainWindow::startUpdateRun()
 {
     m_autoUpdate->setCounting(false);
     updateButton()->setEnabled(false);
-    m_updateThread->start(harvest::RunConfig{m_workspace->databasePath, m_workspace->iniFileName});
+    m_updateRunner->start(harvest::RunConfig{m_workspace->databasePath, m_workspace->iniFileName});
     m_status->showRunStarted();
 }
 

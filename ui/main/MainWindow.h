@@ -19,7 +19,7 @@ class QSplitter;
 class QToolButton;
 
 namespace kestrova::harvest {
-class UpdateThread;
+class UpdateRunner;
 }
 
 namespace kestrova::ui {
@@ -58,7 +58,7 @@ public:
     QString schemaVersion() const { return m_workspace->schemaVersion; }
     store::Connection& connection() const { return m_workspace->connection; }
     harvest::SharedState& sharedState() const { return m_workspace->state; }
-    harvest::UpdateThread* updateThread() const { return m_updateThread.get(); }
+    harvest::UpdateRunner* updateRunner() const { return m_updateRunner.get(); }
     AutoUpdate* autoUpdate() const { return m_autoUpdate; }
 
     /// The dialogs that "Настройки", "О программе" and "Подробнее..." show modally; null shows
@@ -149,7 +149,7 @@ private:
     // Released in reverse order: the run's thread goes before the workspace it uses.
     std::unique_ptr<Workspace> m_workspace;
     AutoUpdate* m_autoUpdate;
-    std::unique_ptr<harvest::UpdateThread> m_updateThread;
+    std::unique_ptr<harvest::UpdateRunner> m_updateRunner;
 
     MainRibbon* m_ribbon = nullptr;
     ProjectBrowser* m_browser = nullptr;

@@ -55,9 +55,7 @@ void SubscriptionModel::open(const QSqlDatabase& db)
 {
     QList<Row> rows;
     try {
-        QHash<std::pair<qint32, qint32>, store::FeedHealth> health;
-        for (const store::FeedHealth& feed : store::readFeedHealth(db))
-            health.insert({feed.cat, feed.subcat}, feed);
+        const QHash<store::FeedKey, store::FeedHealth> health = store::readFeedHealth(db);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (const store::Subscription& subscription : store::readSubscriptions(db)) {
             Row row;

@@ -5,7 +5,7 @@
 // from MainWindowTest and calls setUp() and tearDown() from its init() and cleanup().
 
 #include "app/Startup.h"
-#include "harvest/UpdateThread.h"
+#include "harvest/UpdateRunner.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"

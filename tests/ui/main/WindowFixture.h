@@ -4,7 +4,7 @@
 // the program starts it, for the window tests.
 
 #include "app/Startup.h"
-#include "harvest/UpdateThread.h"
+#include "harvest/UpdateRunner.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsKeys.h"
@@ -151,7 +151,7 @@ public:
     /// Lets a run started by the window end and its duties reach the window.
     bool waitForRunEnd()
     {
-        QSignalSpy finished(window->updateThread(), &harvest::UpdateThread::runFinished);
+        QSignalSpy finished(window->updateRunner(), &harvest::UpdateRunner::runFinished);
         return window->updateButton()->isEnabled() || finished.wait(20000);
     }
 

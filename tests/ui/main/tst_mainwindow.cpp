@@ -310,7 +310,7 @@ private slots:
             summary.failedFeeds << report;
         }
         summary.error = runError;
-        emit window->updateThread()->runFinished(summary);
+        emit window->updateRunner()->runFinished(summary);
 
         QCOMPARE(balloons.size(), balloon.isEmpty() ? 0 : 1);
         if (!balloon.isEmpty())
@@ -325,7 +325,7 @@ private slots:
         QCOMPARE(window->isVisible(), opensWindow);
 
         // A run that goes through clears the report.
-        emit window->updateThread()->runFinished(harvest::RunSummary());
+        emit window->updateRunner()->runFinished(harvest::RunSummary());
         QVERIFY(window->runProblemsLabel()->isHidden());
     }
 
@@ -351,7 +351,7 @@ private slots:
                                        tomorrow.toString(u"dd.MM.yyyy"_s) + u" 08:00"_s;
 
         // Feeds that wait as the exchange asked are in the status bar, and in no balloon.
-        emit window->updateThread()->runFinished(summary);
+        emit window->updateRunner()->runFinished(summary);
         QCOMPARE(balloons.size(), 0);
         QCOMPARE(window->runProblemsLabel()->text(), waiting);
         QCOMPARE(window->runProblemsLabel()->toolTip(), waitingDetails);
@@ -364,7 +364,7 @@ private slots:
         failed.errorKind = harvest::FailureKind::HttpStatus;
         failed.waitUntil = tonight.toUTC();
         summary.failedFeeds << failed;
-        emit window->updateThread()->runFinished(summary);
+        emit window->updateRunner()->runFinished(summary);
         const QString failure = u"Не получено лент: 1 из 4 — Парсинг данных: Ответ сервера: HTTP 503"_s;
         QCOMPARE(balloons.size(), 1);
         QCOMPARE(balloons[0][0].toString(), failure);
@@ -406,7 +406,7 @@ private slots:
         // What the window shows at each feed's turn: it has taken the signal before this does.
         QStringList statuses;
         QStringList hints;
-        connect(window->updateThread(), &harvest::UpdateThread::feedStarted, this, [&] {
+        connect(window->updateRunner(), &harvest::UpdateRunner::feedStarted, this, [&] {
             statuses << window->statusText();
             hints << window->tray()->icon()->toolTip();
             if (switchedOff && statuses.size() == 1)
@@ -487,7 +487,7 @@ private slots:
         settings::VersionNotice notice = window->sharedState().versionNotice();
         notice.number = u"2.0"_s;
         window->sharedState().setVersionNotice(notice);
-        emit window->updateThread()->versionNoticeStored(notice);
+        emit window->updateRunner()->versionNoticeStored(notice);
         QVERIFY(!window->newVersionEntry()->isHidden());
     }
 };

@@ -169,7 +169,7 @@ class TestNotifications : public QObject
         harvest::RunSummary summary;
         summary.newProjects = count;
         summary.newProjectIds = ids;
-        emit m_fixture.window->updateThread()->runFinished(summary);
+        emit m_fixture.window->updateRunner()->runFinished(summary);
     }
 
 private slots:

@@ -465,7 +465,7 @@ private slots:
             clickRow(window->browser()->recentGrid(), 1);
             QCOMPARE(window->browser()->details()->titleLabel()->text(), u"Проект B"_s);
         } else if (leave == u"refresh"_s) {
-            emit window->updateThread()->runFinished(harvest::RunSummary());
+            emit window->updateRunner()->runFinished(harvest::RunSummary());
             tick(window);
             QCOMPARE(memo->toPlainText(), u"Описание A — важно"_s);
         } else {

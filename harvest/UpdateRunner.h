@@ -11,27 +11,28 @@
 namespace kestrova::harvest {
 
 class SharedState;
-class RunWorker;
+class UpdateRun;
 
-/// The update run's thread. Owns one worker thread that lives as long as
-/// this object, with the run's network manager and cookies; a run is one job on it, and a
-/// start while a run is in progress does nothing. Lives on the thread that created it (the
-/// window thread); its signals arrive there, in the order the run raised them.
-class UpdateThread : public QObject
+/// Runs update runs on a thread of their own. Owns that thread, which lives as long as this
+/// object, and the worker on it (UpdateRun, with the run's network manager and cookies); a run
+/// is one job on it, and a start while a run is in progress does nothing. Lives on the thread
+/// that created it (the window thread): the worker's reports are raised again here as they
+/// arrive, in the order the run raised them.
+class UpdateRunner : public QObject
 {
     Q_OBJECT
 
 public:
     /// `state` must outlive this object.
-    explicit UpdateThread(SharedState* state, QObject* parent = nullptr);
+    explicit UpdateRunner(SharedState* state, QObject* parent = nullptr);
     /// Asks a run in progress to stop at its next feed or item and waits for the thread.
-    ~UpdateThread() override;
+    ~UpdateRunner() override;
 
     /// Starts a run; false (and nothing happens) while one is in progress.
     bool start(const RunConfig& config);
     bool isRunning() const { return m_running; }
 
-    /// Asks the run in progress to stop at its next feed or item.
+    /// Asks the run in progress to stop at its next feed or item. Safe in a signal handler.
     void requestStop();
     /// Stops the run in progress, if any, and waits for the thread to end (shutdown).
     void stopAndWait();
@@ -48,11 +49,9 @@ signals:
 
 private:
     QThread m_thread;
-    RunWorker* m_worker = nullptr; // lives on m_thread, deleted when it ends
+    UpdateRun* m_worker = nullptr; // lives on m_thread, deleted when it ends
     std::atomic_bool m_stop = false;
     bool m_running = false;
 };
 
 } // namespace kestrova::harvest
-
-Q_DECLARE_METATYPE(kestrova::settings::VersionNotice)

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "harvest/ParsedFeed.h"
+#include "harvest/RunTypes.h"
+
+#include <QByteArray>
+
+#include <future>
+
+namespace kestrova::harvest {
+
+/// A feed on its way from the network to the database: received (or failed, or left alone), its
+/// body being parsed on the run's helper thread while the feed before it is stored.
+struct ReceivedFeed
+{
+    FeedReport report;
+    std::future<ParsedFeed> parsed; ///< invalid when the fetch failed or found the feed unchanged
+    QByteArray etag;                ///< the validators to keep once it is read
+    QByteArray lastModified;
+};
+
+} // namespace kestrova::harvest
