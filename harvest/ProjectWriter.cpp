@@ -1,6 +1,6 @@
 #include "harvest/ProjectWriter.h"
 
-#include "harvest/Logging.h"
+#include "base/Logging.h"
 #include "harvest/SplitList.h"
 #include "harvest/Text.h"
 #include "store/Query.h"

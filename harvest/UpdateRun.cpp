@@ -1,10 +1,10 @@
 #include "harvest/UpdateRun.h"
 
+#include "base/Logging.h"
 #include "harvest/BudgetFilter.h"
 #include "harvest/FeedFetcher.h"
 #include "harvest/FeedReader.h"
 #include "harvest/HarvestError.h"
-#include "harvest/Logging.h"
 #include "harvest/PendingFetch.h"
 #include "harvest/ProjectWriter.h"
 #include "harvest/VersionCheck.h"

@@ -1,6 +1,7 @@
 // kestrova-update [--dir FOLDER]: one update run without a window, the program's own run, on
 // FOLDER/db.mdb and FOLDER/Kestrova.ini (default: the folder of this executable).
 
+#include "base/ProgramFolder.h"
 #include "harvest/SharedState.h"
 #include "harvest/UpdateThread.h"
 #include "settings/IniFile.h"
@@ -37,7 +38,6 @@ enum ExitCode
     kSignalBase = 128
 };
 
-
 std::atomic<harvest::UpdateThread*> g_thread = nullptr;
 std::atomic_int g_stopSignal = 0;
 
@@ -72,8 +72,7 @@ QString feedLine(const harvest::FeedReport& report)
                waitEnd(report);
     if (!report.fetched)
         return line + u"лента не получена: "_s + report.error;
-    line += u"элементов %1, принято %2, новых %3, обновлено %4, без изменений %5"_s
-                .arg(report.items)
+    line += u"элементов %1, принято %2, новых %3, обновлено %4, без изменений %5"_s.arg(report.items)
                 .arg(report.accepted)
                 .arg(report.inserted)
                 .arg(report.updated)
@@ -111,8 +110,8 @@ int main(int argc, char** argv)
 
     const QDir folder(parser.isSet(dirOption) ? parser.value(dirOption)
                                               : QCoreApplication::applicationDirPath());
-    const QString databasePath = folder.absoluteFilePath(QStringLiteral("db.mdb"));
-    const QString iniFileName = folder.absoluteFilePath(QStringLiteral("Kestrova.ini"));
+    const QString databasePath = folder.absoluteFilePath(kDatabaseFileName);
+    const QString iniFileName = folder.absoluteFilePath(kIniFileName);
 
     // A database that can't be opened is told plainly before any request is sent.
     if (!QFileInfo::exists(databasePath)) {
@@ -142,14 +141,12 @@ int main(int argc, char** argv)
                      [&](const harvest::FeedReport& report) { out << feedLine(report) << Qt::endl; });
     QObject::connect(&thread, &harvest::UpdateThread::versionNoticeStored, &app,
                      [&](const settings::VersionNotice& notice) {
-                         out << u"Доступна новая версия: %1 %2"_s.arg(notice.number, notice.path)
-                             << Qt::endl;
+                         out << u"Доступна новая версия: %1 %2"_s.arg(notice.number, notice.path) << Qt::endl;
                      });
     QObject::connect(
         &thread, &harvest::UpdateThread::runFinished, &app, [&](const harvest::RunSummary& summary) {
             out << u"Лент прочитано: %1, не получено: %2. Элементов: %3, принято: %4, новых: %5, "
-                      "обновлено: %6, без изменений: %7."_s
-                       .arg(summary.feedsRead)
+                   "обновлено: %6, без изменений: %7."_s.arg(summary.feedsRead)
                        .arg(summary.feedsFailed)
                        .arg(summary.items)
                        .arg(summary.accepted)

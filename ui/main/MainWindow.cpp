@@ -1,5 +1,7 @@
 #include "ui/main/MainWindow.h"
 
+#include "base/Logging.h"
+#include "base/ProgramFolder.h"
 #include "harvest/UpdateThread.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
@@ -12,7 +14,6 @@
 #include "store/Subscriptions.h"
 #include "store/UnreadProjects.h"
 #include "ui/ErrorReport.h"
-#include "ui/Logging.h"
 #include "ui/main/CategoryListModel.h"
 #include "ui/main/FilterBar.h"
 #include "ui/main/MainRibbon.h"
@@ -67,8 +68,6 @@ const QString MainWindow::kSearchPlaceholder = u"Поиск"_s;
 
 namespace {
 
-const QString kDatabaseFileName = u"db.mdb"_s;
-const QString kIniFileName = u"Kestrova.ini"_s;
 const QString kRecentPage = u"Недавние"_s;
 const QString kArchivePage = u"Архив"_s;
 /// A page's caption while some of its projects are unread: "Недавние (5)".

@@ -1,6 +1,6 @@
 #include "ui/main/Notifier.h"
 
-#include "ui/Logging.h"
+#include "base/Logging.h"
 #include "ui/Plural.h"
 #include "ui/main/Tray.h"
 

@@ -6,7 +6,7 @@
 #include "store/StoreError.h"
 #include "store/Subscriptions.h"
 #include "ui/ErrorReport.h"
-#include "ui/Logging.h"
+#include "base/Logging.h"
 #include "ui/main/AutoUpdateControls.h"
 #include "ui/settings/Autostart.h"
 #include "ui/settings/SubscriptionGrid.h"
