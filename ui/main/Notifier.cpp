@@ -4,6 +4,7 @@
 #include "ui/Plural.h"
 #include "ui/main/Tray.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -139,7 +140,12 @@ void Notifier::askCapabilities(const Announcement& news)
         done->deleteLater();
         const QDBusPendingReply<QStringList> reply = *done;
         if (reply.isError()) {
-            qCWarning(log) << "no notification service, the tray balloon instead:" << reply.error().message();
+            // A desktop without the service is no fault: the balloon is its way, as without a bus.
+            if (reply.error().type() == QDBusError::ServiceUnknown)
+                qCInfo(log) << "no notification service, the tray balloon instead";
+            else
+                qCWarning(log) << "notification service not answering, the tray balloon instead:"
+                               << reply.error().message();
             showBalloon(news);
             onSent();
             return;
