@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "base/ProgramFolder.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "store/Compaction.h"
@@ -25,8 +26,6 @@ const QString Startup::kNoDatabaseText =
 
 namespace {
 
-const QString kDatabaseFileName = u"db.mdb"_s;
-const QString kIniFileName = u"Kestrova.ini"_s;
 
 } // namespace
 

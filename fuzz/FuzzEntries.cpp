@@ -1,5 +1,6 @@
 #include "fuzz/FuzzEntries.h"
 
+#include "base/ProgramFolder.h"
 #include "harvest/BudgetFilter.h"
 #include "harvest/FeedDate.h"
 #include "harvest/FeedItem.h"
@@ -254,7 +255,7 @@ void fuzzSettingsFile(const uint8_t* data, size_t size)
 {
     static const QTemporaryDir dir;
     check(dir.isValid(), "a temporary folder for the settings file");
-    const QString path = dir.filePath(u"Kestrova.ini"_s);
+    const QString path = dir.filePath(kIniFileName);
     const QByteArray original = bytesOf(data, size);
     {
         QFile file(path);

@@ -1,6 +1,6 @@
 #include "harvest/BudgetFilter.h"
 
-#include "harvest/Logging.h"
+#include "base/Logging.h"
 #include "harvest/SplitList.h"
 #include "harvest/Text.h"
 #include "store/CurrencyRates.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "harvest/FailureKind.h"
+#include "base/FailureKind.h"
 
 #include <QByteArray>
 #include <QDateTime>

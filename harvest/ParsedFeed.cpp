@@ -2,7 +2,7 @@
 
 #include "harvest/FeedReader.h"
 #include "harvest/HarvestError.h"
-#include "harvest/Logging.h"
+#include "base/Logging.h"
 
 namespace kestrova::harvest {
 

@@ -2,7 +2,7 @@
 
 // Plain values that cross from the update run's thread to whoever started the run.
 
-#include "harvest/FailureKind.h"
+#include "base/FailureKind.h"
 #include "settings/Settings.h"
 
 #include <QDateTime>

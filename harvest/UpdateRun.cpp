@@ -3,7 +3,7 @@
 #include "harvest/FeedFetcher.h"
 #include "harvest/FeedPipeline.h"
 #include "harvest/FeedStorage.h"
-#include "harvest/Logging.h"
+#include "base/Logging.h"
 #include "harvest/ReceivedFeed.h"
 #include "harvest/RunPlan.h"
 #include "harvest/SharedState.h"

@@ -1,7 +1,7 @@
 #include "harvest/VersionCheck.h"
 
+#include "base/Logging.h"
 #include "harvest/FeedFetcher.h"
-#include "harvest/Logging.h"
 #include "harvest/SharedState.h"
 #include "harvest/Text.h"
 #include "harvest/XmlText.h"

@@ -1,6 +1,6 @@
 #include "settings/IniFile.h"
 
-#include "settings/Logging.h"
+#include "base/Logging.h"
 #include "settings/SettingsError.h"
 
 #include <QFile>

@@ -1,23 +1,16 @@
 #pragma once
 
-#include <QString>
-
-#include <stdexcept>
+#include "base/Error.h"
 
 namespace kestrova::settings {
 
 /// A settings file that could not be written: "Unable to write to <full path>".
-class SettingsError : public std::runtime_error
+class SettingsError : public Error
 {
 public:
     explicit SettingsError(const QString& message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
+        : Error(message, FailureKind::Settings)
     {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
 };
 
 } // namespace kestrova::settings

@@ -9,8 +9,9 @@
 
 namespace kestrova::settings {
 
-/// The running version, as the version server and the settings know it.
-inline const QString kRunningVersion = QStringLiteral("1.3.2");
+/// The running version, as the version server and the settings know it: the project's version
+/// in CMakeLists.txt, which the build passes as KESTROVA_VERSION.
+inline const QString kRunningVersion = QStringLiteral(KESTROVA_VERSION);
 
 template <typename T> struct Key
 {

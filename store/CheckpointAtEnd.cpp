@@ -1,6 +1,6 @@
 #include "store/CheckpointAtEnd.h"
 
-#include "store/Logging.h"
+#include "base/Logging.h"
 #include "store/Query.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"

@@ -1,6 +1,7 @@
 #include "store/Compaction.h"
 
-#include "store/Logging.h"
+#include "base/Logging.h"
+#include "base/ProgramFolder.h"
 #include "store/Sql.h"
 
 #include <QDir>
@@ -209,7 +210,7 @@ void compact(const QString& source, const QString& destination, Rule rule)
     // Any connection to the file, in this process or another, holds this lock shared, and a
     // compaction of the file holds it exclusively.
     ExclusiveLock database;
-    if (!database.take(targetPath + QStringLiteral(".lock"), true)) {
+    if (!database.take(databaseLockPath(targetPath), true)) {
         qCInfo(log) << "compaction skipped: the database is in use";
         return;
     }

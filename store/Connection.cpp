@@ -1,5 +1,6 @@
 #include "store/Connection.h"
 
+#include "base/ProgramFolder.h"
 #include "store/Query.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
@@ -65,7 +66,7 @@ void Connection::openFile(const QString& path)
 
     // Readers share the lock; compaction takes it exclusively and gives up when it can't. It is
     // the lock beside the link's target, the one compaction takes whatever path either came by.
-    const QByteArray lockPath = QFile::encodeName(target + QStringLiteral(".lock"));
+    const QByteArray lockPath = QFile::encodeName(databaseLockPath(target));
     const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && ::flock(fd, LOCK_SH) != 0) {
         ::close(fd);

@@ -2,6 +2,7 @@
 
 // Every SQL text of the program. Outside values are always bound as parameters.
 
+#include "base/ProgramFolder.h"
 #include "store/CurrencyRates.h"
 
 #include <QString>
@@ -31,15 +32,18 @@ struct KeyColumn
 
 /// The connection description the program gives its connection. Only "Data Source" (resolved
 /// against the current directory) and "Mode" mean something to SQLite; the rest is kept so the
-/// description stays the one the program has always used.
-inline const QString kConnectionDescription = QStringLiteral(
-    "Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=db.mdb;Mode=Share Deny None;"
-    "Persist Security Info=False;Jet OLEDB:System database=\"\";Jet OLEDB:Registry Path=\"\";"
-    "Jet OLEDB:Database Password=\"\";Jet OLEDB:Engine Type=5;Jet OLEDB:Database Locking Mode=1;"
-    "Jet OLEDB:Global Partial Bulk Ops=2;Jet OLEDB:Global Bulk Transactions=1;"
-    "Jet OLEDB:New Database Password=\"\";Jet OLEDB:Create System Database=False;"
-    "Jet OLEDB:Encrypt Database=False;Jet OLEDB:Don't Copy Locale on Compact=False;"
-    "Jet OLEDB:Compact Without Replica Repair=False;Jet OLEDB:SFP=False;");
+/// description stays the one the program has always used. Its data source is the program
+/// folder's database file.
+inline const QString kConnectionDescription =
+    QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=") + kDatabaseFileName +
+    QStringLiteral(
+        ";Mode=Share Deny None;"
+        "Persist Security Info=False;Jet OLEDB:System database=\"\";Jet OLEDB:Registry Path=\"\";"
+        "Jet OLEDB:Database Password=\"\";Jet OLEDB:Engine Type=5;Jet OLEDB:Database Locking Mode=1;"
+        "Jet OLEDB:Global Partial Bulk Ops=2;Jet OLEDB:Global Bulk Transactions=1;"
+        "Jet OLEDB:New Database Password=\"\";Jet OLEDB:Create System Database=False;"
+        "Jet OLEDB:Encrypt Database=False;Jet OLEDB:Don't Copy Locale on Compact=False;"
+        "Jet OLEDB:Compact Without Replica Repair=False;Jet OLEDB:SFP=False;");
 
 // ---- Connection ----------------------------------------------------------------------------
 

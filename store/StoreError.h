@@ -1,24 +1,16 @@
 #pragma once
 
-#include <QString>
-
-#include <stdexcept>
+#include "base/Error.h"
 
 namespace kestrova::store {
 
-/// A statement or connection that the database refused. what() carries the engine's text in UTF-8;
-/// message() gives it back as shown to the user.
-class StoreError : public std::runtime_error
+/// A statement or connection that the database refused, with the engine's text.
+class StoreError : public Error
 {
 public:
     explicit StoreError(const QString& message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
+        : Error(message, FailureKind::Database)
     {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
 };
 
 } // namespace kestrova::store

@@ -1,6 +1,7 @@
 // kestrova-update [--dir FOLDER]: one update run without a window, the program's own run, on
 // FOLDER/db.mdb and FOLDER/Kestrova.ini (default: the folder of this executable).
 
+#include "base/ProgramFolder.h"
 #include "harvest/SharedState.h"
 #include "harvest/UpdateRunner.h"
 #include "settings/IniFile.h"
@@ -187,8 +188,8 @@ int main(int argc, char** argv)
     const std::optional<QDir> folder = programFolder(app, err);
     if (!folder)
         return kUsage;
-    const QString databasePath = folder->absoluteFilePath(QStringLiteral("db.mdb"));
-    const QString iniFileName = folder->absoluteFilePath(QStringLiteral("Kestrova.ini"));
+    const QString databasePath = folder->absoluteFilePath(kDatabaseFileName);
+    const QString iniFileName = folder->absoluteFilePath(kIniFileName);
     if (!databaseOpens(databasePath, err))
         return kNoDatabase;
 

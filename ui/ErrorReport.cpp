@@ -1,7 +1,6 @@
 #include "ui/ErrorReport.h"
 
-#include "settings/SettingsError.h"
-#include "store/StoreError.h"
+#include "base/Error.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -17,9 +16,7 @@ QString currentErrorText()
 {
     try {
         throw;
-    } catch (const store::StoreError& e) {
-        return e.message();
-    } catch (const settings::SettingsError& e) {
+    } catch (const Error& e) {
         return e.message();
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());

@@ -1,6 +1,6 @@
 #include "ui/Translations.h"
 
-#include "ui/Logging.h"
+#include "base/Logging.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

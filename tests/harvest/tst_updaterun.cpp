@@ -1310,7 +1310,7 @@ private slots:
         const harvest::RunSummary summary = run();
         QCOMPARE(summary.feedsFailed, 1);
         QCOMPARE(m_reports[0].error, error);
-        QCOMPARE(m_reports[0].errorKind, harvest::FailureKind::NotAFeed);
+        QCOMPARE(m_reports[0].errorKind, FailureKind::NotAFeed);
     }
 
     void compressedAnswers()
@@ -1328,8 +1328,7 @@ private slots:
         const harvest::RunSummary summary = run();
         QCOMPARE(summary.feedsFailed, error.isEmpty() ? 0 : 1);
         QCOMPARE(m_reports[0].error, error);
-        QCOMPARE(m_reports[0].errorKind,
-                 error.isEmpty() ? harvest::FailureKind::None : harvest::FailureKind::NotAFeed);
+        QCOMPARE(m_reports[0].errorKind, error.isEmpty() ? FailureKind::None : FailureKind::NotAFeed);
         QVERIFY(m_server.requests().first().header("Accept-Encoding").contains("gzip"));
         QCOMPARE(storedGuids(), error.isEmpty() ? (QStringList{u"a"_s, u"b"_s}) : QStringList{u"b"_s});
     }

@@ -139,6 +139,8 @@ private slots:
 
         const Finished run = runTool({u"--dir"_s, dir.path()});
         QVERIFY2(run.exitCode == 4, qPrintable(run.err)); // a feed could not be had
+        // Warnings are on without any logging rules: the failed feed left its line.
+        QVERIFY2(run.err.contains(u"kestrova.harvest: "_s), qPrintable(run.err));
         const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines[0], u"[1/2] Веб-программирование (1/1): элементов 3, принято 2, новых 2, обновлено 0, "
@@ -166,6 +168,25 @@ private slots:
         QCOMPARE(again.exitCode, 0);
         QVERIFY2(again.out.contains(u"новых 0, обновлено 0, без изменений 2"_s), qPrintable(again.out));
         QCOMPARE(m_versions.requests().size(), 1);
+        QCOMPARE(again.err, QString());
+    }
+
+    void normalRunWritesNoWarning()
+    {
+        // Every feed read and the daily check answered with the running version: nothing went
+        // wrong, so nothing reaches the terminal but the run's own lines (warnings are on).
+        QTemporaryDir dir;
+        makeFolder(dir);
+        m_server.setResponse(u"/rss/all.xml"_s, TestResponse::ok(rss(item("a", "Сайт"))));
+        m_versions.setResponse(u"/kestrova/update.php"_s,
+                               TestResponse::ok("<u><Version>" KESTROVA_VERSION "</Version><Text></Text>"
+                                                "<Path>https://kestrova.example/</Path></u>"));
+
+        const Finished run = runTool({u"--dir"_s, dir.path()});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(m_versions.requests().size(), 1);
+        QCOMPARE(run.err, QString());
+        QVERIFY2(!run.out.contains(u"Доступна новая версия"_s), qPrintable(run.out));
     }
 
     void unchangedAndWaitingFeedsHaveTheirLines()
@@ -210,6 +231,7 @@ private slots:
         // The next run finds the first feed unchanged and leaves the second alone: no failure.
         const Finished again = runTool({u"--dir"_s, dir.path()});
         QCOMPARE(again.exitCode, 0);
+        QCOMPARE(again.err, QString());
         const QStringList lines = again.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines[0], u"[1/2] Веб-программирование (1/1): без изменений с прошлого чтения"_s);

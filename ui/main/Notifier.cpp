@@ -3,10 +3,11 @@
 #include "harvest/RunTypes.h"
 #include "store/Connection.h"
 #include "store/StoreError.h"
-#include "ui/Logging.h"
+#include "base/Logging.h"
 #include "ui/Plural.h"
 #include "ui/main/Tray.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -162,7 +163,12 @@ void Notifier::askCapabilities(const Announcement& news)
         done->deleteLater();
         const QDBusPendingReply<QStringList> reply = *done;
         if (reply.isError()) {
-            qCWarning(log) << "no notification service, the tray balloon instead:" << reply.error().message();
+            // A desktop without the service is no fault: the balloon is its way, as without a bus.
+            if (reply.error().type() == QDBusError::ServiceUnknown)
+                qCInfo(log) << "no notification service, the tray balloon instead";
+            else
+                qCWarning(log) << "notification service not answering, the tray balloon instead:"
+                               << reply.error().message();
             showBalloon(news);
             onSent();
             return;

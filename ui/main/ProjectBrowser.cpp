@@ -6,7 +6,7 @@
 #include "store/StoreError.h"
 #include "store/Subscriptions.h"
 #include "ui/ErrorReport.h"
-#include "ui/Logging.h"
+#include "base/Logging.h"
 #include "ui/main/CategoryListModel.h"
 #include "ui/main/ProjectActions.h"
 #include "ui/main/ProjectDetailsPanel.h"

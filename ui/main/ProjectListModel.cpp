@@ -2,7 +2,7 @@
 
 #include "store/StoreError.h"
 #include "store/UnreadProjects.h"
-#include "ui/Logging.h"
+#include "base/Logging.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -6,7 +6,7 @@
 #include "store/Subscriptions.h"
 #include "ui/AutoUpdate.h"
 #include "ui/ErrorReport.h"
-#include "ui/Logging.h"
+#include "base/Logging.h"
 #include "ui/settings/Autostart.h"
 #include "ui/settings/SubscriptionGrid.h"
 #include "ui/settings/SubscriptionModel.h"

@@ -1,6 +1,6 @@
 #include "ui/widgets/WebAddress.h"
 
-#include "ui/Logging.h"
+#include "base/Logging.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

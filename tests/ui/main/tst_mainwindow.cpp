@@ -361,7 +361,7 @@ private slots:
         harvest::FeedReport failed;
         failed.name = u"Парсинг данных"_s;
         failed.error = u"Ответ сервера: HTTP 503"_s;
-        failed.errorKind = harvest::FailureKind::HttpStatus;
+        failed.errorKind = FailureKind::HttpStatus;
         failed.waitUntil = tonight.toUTC();
         summary.failedFeeds << failed;
         emit window->updateRunner()->runFinished(summary);

@@ -128,6 +128,32 @@ private:
 
 PrivateBus* g_bus = nullptr;
 
+/// Counts the warnings of the program's own categories ("kestrova.…") while it lives; Qt Test
+/// still gets every message.
+class OwnWarnings
+{
+public:
+    OwnWarnings()
+    {
+        s_count = 0;
+        s_previous = qInstallMessageHandler(&handle);
+    }
+    ~OwnWarnings() { qInstallMessageHandler(s_previous); }
+    int count() const { return s_count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg && context.category &&
+            QByteArrayView(context.category).startsWith("kestrova."))
+            ++s_count;
+        s_previous(type, context, message);
+    }
+
+    static inline int s_count = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 } // namespace
 
 class TestNotifications : public QObject
@@ -326,14 +352,16 @@ private slots:
     void balloonWhereNoServiceAnswers_data()
     {
         QTest::addColumn<QString>("service");
-        QTest::newRow("no session bus") << u"no bus"_s;
-        QTest::newRow("no notification service") << u"none"_s;
-        QTest::newRow("the service refuses") << u"refuses"_s;
+        QTest::addColumn<bool>("warned"); // a desktop without the service is no fault
+        QTest::newRow("no session bus") << u"no bus"_s << false;
+        QTest::newRow("no notification service") << u"none"_s << false;
+        QTest::newRow("the service refuses") << u"refuses"_s << true;
     }
 
     void balloonWhereNoServiceAnswers()
     {
         QFETCH(QString, service);
+        QFETCH(bool, warned);
         if (service != u"no bus"_s)
             requireBus();
         if (service == u"none"_s)
@@ -351,8 +379,10 @@ private slots:
         const QList<qint64> ids = newProjects(3);
         QSignalSpy balloons(window->tray(), &ui::Tray::balloonShown);
 
+        const OwnWarnings warnings;
         notifier->announceNewProjects(3, ids[1], {}, u"Не получено лент: 1 из 2"_s);
         QTRY_COMPARE(balloons.size(), 1);
+        QCOMPARE(warnings.count() > 0, warned);
         QCOMPARE(balloons[0][0].toString(), u"Загружено 3 новых проекта.\nНе получено лент: 1 из 2"_s);
         QCOMPARE(window->tray()->balloonKind(), ui::Tray::Balloon::NewProjects);
         QCOMPARE(m_service.shown.size(), 0);

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kestrova::harvest {
+namespace kestrova {
 
 /// What kind of failure an error text stands for, so that whoever shows or counts it decides by
 /// kind, never by the wording.
@@ -12,9 +12,10 @@ enum class FailureKind
     HttpStatus, ///< the server answered with a status other than success
     Tls,        ///< the server's certificate or the TLS handshake failed
     NotAFeed,   ///< the answer is no readable feed: not well-formed, too large, not decompressible
-    Database,   ///< the database refused a statement
+    Database,   ///< the database refused a statement or a connection
+    Settings,   ///< the settings file could not be written
     Stopped,    ///< a stop request ended it
     Other
 };
 
-} // namespace kestrova::harvest
+} // namespace kestrova

@@ -1,8 +1,0 @@
-#include "ui/Logging.h"
-
-namespace kestrova::ui {
-
-// Critical messages only until the rules ask for more.
-Q_LOGGING_CATEGORY(log, "kestrova.ui", QtCriticalMsg)
-
-} // namespace kestrova::ui
