@@ -17,6 +17,7 @@
 #include <QTextStream>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 
 namespace {
@@ -100,12 +101,26 @@ int main(int argc, char** argv)
                                        u"Папка с db.mdb и Kestrova.ini (по умолчанию папка программы)."_s,
                                        QStringLiteral("FOLDER"));
     parser.addOption(dirOption);
+    // How long the start waits while another process holds the database (tests give a short one).
+    QCommandLineOption lockWaitOption(QStringLiteral("lock-wait"), QString(), QStringLiteral("SECONDS"));
+    lockWaitOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(lockWaitOption);
     if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
         err << "kestrova-update: "
             << (parser.errorText().isEmpty() ? u"лишние аргументы"_s : parser.errorText()) << '\n'
             << u"Запуск: kestrova-update [--dir ПАПКА]"_s << '\n';
         return kUsage;
     }
+    bool lockWaitRead = true;
+    const double lockWaitSeconds =
+        parser.isSet(lockWaitOption) ? parser.value(lockWaitOption).toDouble(&lockWaitRead) : 0;
+    if (!lockWaitRead || lockWaitSeconds < 0) {
+        err << u"kestrova-update: неверное время ожидания: %1"_s.arg(parser.value(lockWaitOption)) << '\n';
+        return kUsage;
+    }
+    const auto lockWait = parser.isSet(lockWaitOption)
+                              ? std::chrono::milliseconds(qRound64(lockWaitSeconds * 1000))
+                              : store::kLockWait;
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(kDone);
 
@@ -120,11 +135,16 @@ int main(int argc, char** argv)
         return kNoDatabase;
     }
     try {
+        // Both waits are bounded: a compaction holding the lock file, another process's upgrade of
+        // the same older file.
         store::Connection probe;
-        probe.openFile(databasePath);
+        probe.openFile(databasePath, lockWait);
         // A file that an older version left gets what this one's runs write, as at the program's
         // start.
-        store::upgradeSchema(probe.database());
+        store::upgradeSchema(probe.database(), [&err](store::UpgradeStep step) {
+            if (step == store::UpgradeStep::Waiting)
+                err << u"kestrova-update: база данных занята другим процессом, ожидание…"_s << Qt::endl;
+        });
     } catch (const store::StoreError& error) {
         err << u"kestrova-update: не удалось открыть базу данных %1: %2"_s.arg(databasePath, error.message())
             << '\n';
