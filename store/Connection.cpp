@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -57,8 +56,8 @@ void checkTarget(const QString& target, const QString& shown)
     // Not blocking, so that a FIFO in the file's place can't hold the start.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        throw StoreError(u"Не удалось прочитать файл базы данных %1: %2"_s.arg(shown, QString::fromLocal8Bit(
-                                                                                        std::strerror(errno))),
+        throw StoreError(u"Не удалось прочитать файл базы данных %1: %2"_s.arg(
+                             shown, QString::fromLocal8Bit(std::strerror(errno))),
                          StoreError::Kind::BadFile);
     struct stat info = {};
     char header[kSqliteHeaderSize] = {};
@@ -66,7 +65,8 @@ void checkTarget(const QString& target, const QString& shown)
     const ssize_t read = regular && info.st_size > 0 ? ::read(fd, header, sizeof(header)) : 0;
     ::close(fd);
     if (!regular)
-        throw StoreError(u"Файл базы данных %1 не является обычным файлом"_s.arg(shown), StoreError::Kind::BadFile);
+        throw StoreError(u"Файл базы данных %1 не является обычным файлом"_s.arg(shown),
+                         StoreError::Kind::BadFile);
     if (info.st_size == 0)
         throw StoreError(u"Файл базы данных %1 пуст"_s.arg(shown), StoreError::Kind::BadFile);
     if (read != kSqliteHeaderSize || std::memcmp(header, kSqliteHeader, kSqliteHeaderSize) != 0)
@@ -85,11 +85,9 @@ bool lockShared(int fd, std::chrono::milliseconds wait, const QString& shown)
             throw StoreError(u"Не удалось заблокировать файл базы данных %1"_s.arg(shown));
         if (deadline.hasExpired())
             return false;
-        QThread::msleep(
-            std::clamp<qint64>(deadline.remainingTime(), 1, qint64(kLockPollInterval.count())));
+        QThread::msleep(std::clamp<qint64>(deadline.remainingTime(), 1, qint64(kLockPollInterval.count())));
     }
 }
-
 
 } // namespace
 

@@ -11,9 +11,9 @@ namespace kestrova::store {
 /// compaction replacing the file) before it gives up with StoreError::Kind::Busy.
 inline constexpr std::chrono::milliseconds kLockWait = std::chrono::seconds(30);
 
-/// The longest path of a database file, in bytes, that SQLite opens (its own limit is 512 with
-/// the terminating zero).
-inline constexpr qsizetype kMaxDatabasePathBytes = 511;
+/// The longest path of a database file, in bytes, that SQLite opens: its limit of 512 less the
+/// room it keeps for a journal's suffix ("-journal").
+inline constexpr qsizetype kMaxDatabasePathBytes = 504;
 
 /// One connection to the project database. Qt SQL ties a connection to the thread that opened
 /// it: open, use and close it on one thread. Owned by whoever opened it (the main window, the

@@ -97,10 +97,12 @@ constexpr int kListIndexes = 3; // budget value, title key, unread
 bool needsUpgrade(const QSqlDatabase& db)
 {
     const QStringList tables = tableNames(db);
-    if (!missingColumns(db).isEmpty() || !tables.contains(QStringLiteral("feed_health"), Qt::CaseInsensitive) ||
+    if (!missingColumns(db).isEmpty() ||
+        !tables.contains(QStringLiteral("feed_health"), Qt::CaseInsensitive) ||
         !tables.contains(QStringLiteral("info"), Qt::CaseInsensitive) || !hasGuidWidth(db))
         return true;
-    return number(db, sql::kCountListIndexes) != kListIndexes || number(db, sql::kAnyTitleWithoutSortKey) != 0 ||
+    return number(db, sql::kCountListIndexes) != kListIndexes ||
+           number(db, sql::kAnyTitleWithoutSortKey) != 0 ||
            number(db, sql::kCountSearchParts) != kSearchParts;
 }
 
@@ -134,9 +136,10 @@ void ensureGuidWidth(const QSqlDatabase& db, Progress& progress)
     const qint64 sequence = number(db, sql::kSelectProjectsSequence);
     // The search index's view names projects, which would stop the rename: the index goes
     // (the table's triggers go with it) and is made anew from the rebuilt table.
-    execAll(db, {&sql::kCopyIntoProjectsWide, &sql::kDropSearchIndex, &sql::kDropSearchText, &sql::kDropProjects,
-                 &sql::kRenameProjectsWide, &sql::kCreateProjectsGuidIndex, &sql::kCreateProjectsDateIndex,
-                 &sql::kCreateTitleSortKeyIndex, &sql::kCreateBudgetValueIndex});
+    execAll(db,
+            {&sql::kCopyIntoProjectsWide, &sql::kDropSearchIndex, &sql::kDropSearchText, &sql::kDropProjects,
+             &sql::kRenameProjectsWide, &sql::kCreateProjectsGuidIndex, &sql::kCreateProjectsDateIndex,
+             &sql::kCreateTitleSortKeyIndex, &sql::kCreateBudgetValueIndex});
     if (sequence > 0) {
         for (const QString* statement : {&sql::kInsertProjectsSequence, &sql::kRaiseProjectsSequence}) {
             QSqlQuery keep = prepare(db, *statement);
@@ -212,9 +215,11 @@ void beginUpgrade(const QSqlDatabase& db, Progress& progress, std::chrono::milli
             break;
         }
         error = begin.lastError();
-        if ((error.nativeErrorCode().toInt() & 0xff) != kBusyCode || deadline.hasExpired())
+        if ((error.nativeErrorCode().toInt() & 0xff) != kBusyCode)
             break;
         progress.report(UpgradeStep::Waiting);
+        if (deadline.hasExpired())
+            break;
     }
     exec(db, sql::kBusyTimeout);
     if (!error.isValid())
