@@ -50,12 +50,12 @@ inline const QString kCreateProjectsWide = QStringLiteral(
     "description TEXT, guid TEXT CHECK (length(guid) <= 255), DateCreate TEXT, Budget INTEGER, "
     "Cy TEXT, DescriptionEdited INTEGER NOT NULL DEFAULT 0, TitleSortKey TEXT, "
     "Unread INTEGER NOT NULL DEFAULT 1)");
-inline const QString kCopyIntoProjectsWide = QStringLiteral(
-    "INSERT INTO projects_wide (id, title, link, description, guid, DateCreate, Budget, Cy, "
-    "DescriptionEdited, TitleSortKey, Unread) "
-    "SELECT id, title, link, description, CASE WHEN length(guid) > 255 THEN substr(guid, 1, 255) ELSE guid END, "
-    "DateCreate, Budget, Cy, DescriptionEdited, TitleSortKey, Unread "
-    "FROM projects");
+inline const QString kCopyIntoProjectsWide =
+    QStringLiteral("INSERT INTO projects_wide (id, title, link, description, guid, DateCreate, Budget, Cy, "
+                   "DescriptionEdited, TitleSortKey, Unread) "
+                   "SELECT id, title, link, description, "
+                   "CASE WHEN length(guid) > 255 THEN substr(guid, 1, 255) ELSE guid END, "
+                   "DateCreate, Budget, Cy, DescriptionEdited, TitleSortKey, Unread FROM projects");
 inline const QString kDropProjects = QStringLiteral("DROP TABLE projects");
 inline const QString kRenameProjectsWide = QStringLiteral("ALTER TABLE projects_wide RENAME TO projects");
 inline const QString kCreateProjectsGuidIndex =
@@ -109,7 +109,8 @@ inline const QString kInsertProjectsSequence =
 inline const QString kRaiseProjectsSequence =
     QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, :seq) WHERE name = 'projects'");
 /// The guids that the rebuild cuts to the column's width.
-inline const QString kCountLongGuids = QStringLiteral("SELECT count(*) FROM projects WHERE length(guid) > 255");
+inline const QString kCountLongGuids =
+    QStringLiteral("SELECT count(*) FROM projects WHERE length(guid) > 255");
 
 // ---- Project lists -------------------------------------------------------------------------
 
