@@ -53,13 +53,15 @@ void checkTarget(const QString& target, const QString& shown)
         throw StoreError(u"Путь к файлу базы данных слишком длинный (больше %1 байт): %2"_s.arg(
                              QString::number(kMaxDatabasePathBytes), target),
                          StoreError::Kind::BadFile);
-    // Not blocking, so that a FIFO in the file's place can't hold the start.
+    // Looked at before it is opened: opening a device may do something of its own.
+    struct stat info = {};
+    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw StoreError(u"Файл базы данных %1 не является обычным файлом"_s.arg(shown),
+                         StoreError::Kind::BadFile);
+    // Not blocking, so that a FIFO put in its place meanwhile can't hold the start.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        throw StoreError(u"Не удалось прочитать файл базы данных %1: %2"_s.arg(
-                             shown, QString::fromLocal8Bit(std::strerror(errno))),
-                         StoreError::Kind::BadFile);
-    struct stat info = {};
+        throw StoreError(u"Не удалось прочитать файл базы данных %1"_s.arg(shown), StoreError::Kind::BadFile);
     char header[kSqliteHeaderSize] = {};
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     const ssize_t read = regular && info.st_size > 0 ? ::read(fd, header, sizeof(header)) : 0;
