@@ -13,6 +13,9 @@ enum class FailureKind
     Tls,        ///< the server's certificate or the TLS handshake failed
     NotAFeed,   ///< the answer is no readable feed: not well-formed, too large, not decompressible
     Database,   ///< the database refused a statement or a connection
+    DatabaseBusy, ///< another process held the database for longer than this one waits
+    NotADatabase, ///< the path names no database file: missing, not a regular file, empty, not
+                  ///< SQLite, or a path too long for the engine
     Settings,   ///< the settings file could not be written
     Stopped,    ///< a stop request ended it
     Other

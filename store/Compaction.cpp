@@ -2,7 +2,9 @@
 
 #include "base/Logging.h"
 #include "base/ProgramFolder.h"
+#include "store/Connection.h"
 #include "store/Sql.h"
+#include "store/StoreError.h"
 
 #include <QDir>
 #include <QFile>
@@ -205,6 +207,14 @@ void compact(const QString& source, const QString& destination, Rule rule)
     const QString targetPath = QFileInfo(QDir::current(), source).canonicalFilePath();
     if (targetPath.isEmpty())
         return; // no such file
+    // Nothing is made beside what is no database file (a device, an empty file), the lock file
+    // neither, and a file that SQLite would take for an empty database is never replaced by one.
+    try {
+        checkDatabaseFile(targetPath);
+    } catch (const StoreError& error) {
+        qCInfo(log) << "compaction skipped:" << error.message();
+        return;
+    }
     const QString folder = QFileInfo(targetPath).absolutePath();
 
     // Any connection to the file, in this process or another, holds this lock shared, and a

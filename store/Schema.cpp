@@ -1,10 +1,12 @@
 #include "store/Schema.h"
 
+#include "base/Logging.h"
 #include "store/Query.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
 #include "store/TitleSortKey.h"
 
+#include <QDeadlineTimer>
 #include <QSqlError>
 
 #include <initializer_list>
@@ -15,27 +17,48 @@ namespace kestrova::store {
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
+/// SQLite's primary result code for a database that another connection holds (SQLITE_BUSY).
+constexpr int kBusyCode = 5;
+
+/// The steps reported so far, so that each is reported once.
+class Progress
+{
+public:
+    explicit Progress(const UpgradeProgress& hook)
+        : m_hook(hook)
+    {}
+    void report(UpgradeStep step)
+    {
+        const unsigned bit = 1u << unsigned(step);
+        if (m_hook && (m_reported & bit) == 0)
+            m_hook(step);
+        m_reported |= bit;
+    }
+
+private:
+    const UpgradeProgress& m_hook;
+    unsigned m_reported = 0;
+};
+
 QString squeezed(QString text)
 {
     text.remove(u' ');
     return text.toLower();
 }
 
-/// Runs `statements` in one transaction: all or nothing.
 void execAll(const QSqlDatabase& db, std::initializer_list<const QString*> statements)
 {
-    QSqlDatabase connection = db;
-    if (!connection.transaction())
-        throw StoreError(connection.lastError().text());
-    try {
-        for (const QString* statement : statements)
-            exec(db, *statement);
-        if (!connection.commit())
-            throw StoreError(connection.lastError().text());
-    } catch (...) {
-        connection.rollback();
-        throw;
-    }
+    for (const QString* statement : statements)
+        exec(db, *statement);
+}
+
+/// The single number a statement answers; -1 when it answers no row.
+qint64 number(const QSqlDatabase& db, const QString& statement)
+{
+    QSqlQuery query = exec(db, statement);
+    return query.next() ? query.value(sql::ValueColumn::Value).toLongLong() : -1;
 }
 
 QStringList projectsColumns(const QSqlDatabase& db)
@@ -47,89 +70,165 @@ QStringList projectsColumns(const QSqlDatabase& db)
     return names;
 }
 
-/// Columns that files of earlier versions lack, added with their defaults so that every
-/// statement keeps its meaning.
-void addMissingColumns(const QSqlDatabase& db)
+/// The columns that files of earlier versions lack.
+QStringList missingColumns(const QSqlDatabase& db)
 {
     const QStringList columns = projectsColumns(db);
-    if (!columns.contains(sql::kDescriptionEditedColumn, Qt::CaseInsensitive))
-        execAll(db, {&sql::kAddDescriptionEdited, &sql::kProjectTextsNotNull});
-    if (!columns.contains(sql::kTitleSortKeyColumn, Qt::CaseInsensitive))
-        exec(db, sql::kAddTitleSortKey);
-    // What the file held before counts as seen; only what runs store from now on is new.
-    if (!columns.contains(sql::kUnreadColumn, Qt::CaseInsensitive))
-        execAll(db, {&sql::kAddUnread, &sql::kMarkStoredProjectsRead});
+    QStringList missing;
+    for (const QString& name : {sql::kDescriptionEditedColumn, sql::kTitleSortKeyColumn, sql::kUnreadColumn})
+        if (!columns.contains(name, Qt::CaseInsensitive))
+            missing << name;
+    return missing;
 }
 
-/// Rebuilds projects with the guid check when its definition lacks it; the rows keep their
-/// values and keys. All or nothing.
-void ensureGuidWidth(const QSqlDatabase& db)
+/// Whether the projects' definition has the guid's width check. Throws when there is no table.
+bool hasGuidWidth(const QSqlDatabase& db)
 {
     QSqlQuery definition = exec(db, sql::kProjectsDefinition);
     if (!definition.next())
         throw StoreError(QStringLiteral("no such table: projects"));
-    if (squeezed(definition.value(sql::ValueColumn::Value).toString())
-            .contains(squeezed(sql::kGuidWidthCheck)))
+    return squeezed(definition.value(sql::ValueColumn::Value).toString()).contains(squeezed(sql::kGuidWidthCheck));
+}
+
+constexpr int kSearchParts = 5; // the view, the index and its three triggers
+constexpr int kListIndexes = 3; // budget value, title key, unread
+
+/// Whether anything that upgradeInTransaction does is to be done. Reads only.
+bool needsUpgrade(const QSqlDatabase& db)
+{
+    const QStringList tables = tableNames(db);
+    if (!missingColumns(db).isEmpty() ||
+        !tables.contains(QStringLiteral("feed_health"), Qt::CaseInsensitive) ||
+        !tables.contains(QStringLiteral("info"), Qt::CaseInsensitive) || !hasGuidWidth(db))
+        return true;
+    return number(db, sql::kCountListIndexes) != kListIndexes ||
+           number(db, sql::kAnyTitleWithoutSortKey) != 0 ||
+           number(db, sql::kCountSearchParts) != kSearchParts;
+}
+
+/// Columns that files of earlier versions lack, added with their defaults so that every
+/// statement keeps its meaning.
+void addMissingColumns(const QSqlDatabase& db, Progress& progress)
+{
+    const QStringList missing = missingColumns(db);
+    if (!missing.isEmpty())
+        progress.report(UpgradeStep::AddingColumns);
+    if (missing.contains(sql::kDescriptionEditedColumn))
+        execAll(db, {&sql::kAddDescriptionEdited, &sql::kProjectTextsNotNull});
+    if (missing.contains(sql::kTitleSortKeyColumn))
+        exec(db, sql::kAddTitleSortKey);
+    // What the file held before counts as seen; only what runs store from now on is new.
+    if (missing.contains(sql::kUnreadColumn))
+        execAll(db, {&sql::kAddUnread, &sql::kMarkStoredProjectsRead});
+}
+
+/// Rebuilds projects with the guid check when its definition lacks it; the rows keep their
+/// values (a longer guid is cut to the width) and keys, and the table its key counter.
+void ensureGuidWidth(const QSqlDatabase& db, Progress& progress)
+{
+    if (hasGuidWidth(db))
         return;
-    definition.finish();
+    progress.report(UpgradeStep::RebuildingProjects);
+    if (const qint64 cut = number(db, sql::kCountLongGuids); cut > 0)
+        qCInfo(log) << "upgrade: the guids of" << cut << "projects are cut to 255 characters";
+    // Read before the old table goes, with it its counter.
+    exec(db, sql::kCreateProjectsWide); // the counters' table exists from here on
+    const qint64 sequence = number(db, sql::kSelectProjectsSequence);
     // The search index's view names projects, which would stop the rename: the index goes
     // (the table's triggers go with it) and is made anew from the rebuilt table.
-    execAll(db, {&sql::kCreateProjectsWide, &sql::kCopyIntoProjectsWide, &sql::kDropSearchIndex,
-                 &sql::kDropSearchText, &sql::kDropProjects, &sql::kRenameProjectsWide,
-                 &sql::kCreateProjectsGuidIndex, &sql::kCreateProjectsDateIndex,
-                 &sql::kCreateTitleSortKeyIndex, &sql::kCreateBudgetValueIndex});
+    execAll(db,
+            {&sql::kCopyIntoProjectsWide, &sql::kDropSearchIndex, &sql::kDropSearchText, &sql::kDropProjects,
+             &sql::kRenameProjectsWide, &sql::kCreateProjectsGuidIndex, &sql::kCreateProjectsDateIndex,
+             &sql::kCreateTitleSortKeyIndex, &sql::kCreateBudgetValueIndex});
+    if (sequence > 0) {
+        for (const QString* statement : {&sql::kInsertProjectsSequence, &sql::kRaiseProjectsSequence}) {
+            QSqlQuery keep = prepare(db, *statement);
+            keep.bindValue(QStringLiteral(":seq"), sequence);
+            exec(keep);
+        }
+    }
 }
 
 /// Makes sure of the indexes that the lists' orders read, and gives every title without a sort
-/// key its key (those of older files, those that other tools wrote), all of them or none.
-void ensureListOrders(const QSqlDatabase& db)
+/// key its key (those of older files, those that other tools wrote).
+void ensureListOrders(const QSqlDatabase& db, Progress& progress)
 {
     exec(db, sql::kCreateBudgetValueIndex);
     std::vector<std::pair<qint64, QString>> titles;
     QSqlQuery missing = exec(db, sql::kSelectTitlesWithoutSortKey);
     while (missing.next())
-        titles.emplace_back(missing.value(sql::TitleColumn::Id).toLongLong(),
-                            missing.value(sql::TitleColumn::Title).toString());
+        titles.emplace_back(missing.value(sql::TitleColumn::Id).toLongLong(), missing.value(sql::TitleColumn::Title).toString());
     missing.finish();
-    if (titles.empty()) {
-        exec(db, sql::kCreateTitleSortKeyIndex);
-        return;
-    }
-
-    QSqlDatabase connection = db;
-    if (!connection.transaction())
-        throw StoreError(connection.lastError().text());
-    try {
+    if (!titles.empty()) {
+        progress.report(UpgradeStep::SortingTitles);
         QSqlQuery update = prepare(db, sql::kUpdateTitleSortKey);
         for (const auto& [id, title] : titles) {
             update.bindValue(QStringLiteral(":TitleSortKey"), boundText(titleSortKey(title)));
             update.bindValue(QStringLiteral(":id"), id);
             exec(update);
         }
-        // Made after a first fill, which is quicker without it.
-        exec(db, sql::kCreateTitleSortKeyIndex);
-        if (!connection.commit())
-            throw StoreError(connection.lastError().text());
-    } catch (...) {
-        connection.rollback();
-        throw;
     }
+    // Made after a first fill, which is quicker without it.
+    exec(db, sql::kCreateTitleSortKeyIndex);
 }
 
 /// Makes the full-text index of titles and descriptions, with its view and its triggers, when
-/// the file lacks one of them, and fills it from the projects. All or nothing.
-void ensureSearchIndex(const QSqlDatabase& db)
+/// the file lacks one of them, and fills it from the projects.
+void ensureSearchIndex(const QSqlDatabase& db, Progress& progress)
 {
-    constexpr int kParts = 5; // the view, the index and its three triggers
-    QSqlQuery parts = exec(db, sql::kCountSearchParts);
-    if (parts.next() && parts.value(sql::ValueColumn::Value).toInt() == kParts)
+    if (number(db, sql::kCountSearchParts) == kSearchParts)
         return;
-    parts.finish();
+    progress.report(UpgradeStep::IndexingSearch);
     execAll(db,
             {&sql::kDropSearchInsertTrigger, &sql::kDropSearchDeleteTrigger, &sql::kDropSearchUpdateTrigger,
              &sql::kDropSearchIndex, &sql::kDropSearchText, &sql::kCreateSearchText, &sql::kCreateSearchIndex,
              &sql::kCreateSearchInsertTrigger, &sql::kCreateSearchDeleteTrigger,
              &sql::kCreateSearchUpdateTrigger, &sql::kRebuildSearchIndex});
+}
+
+/// Everything the upgrade does, in the write transaction: each step reads what the file has
+/// first, since another process may have done it while this one waited.
+void upgradeInTransaction(const QSqlDatabase& db, Progress& progress)
+{
+    addMissingColumns(db, progress);
+    addFeedHealth(db);
+    ensureGuidWidth(db, progress);
+    ensureListOrders(db, progress);
+    ensureSearchIndex(db, progress);
+    exec(db, sql::kCreateProjectsUnreadIndex); // also after a rebuild, which drops the indexes
+    // A database without table info is of version 1.1.
+    if (!tableNames(db).contains(QStringLiteral("info"), Qt::CaseInsensitive))
+        execAll(db, {&sql::kCreateInfo, &sql::kInsertDbVersion});
+}
+
+/// Starts the upgrade's write transaction, waiting up to `wait` while another connection holds
+/// the write lock. Throws StoreError (FailureKind::DatabaseBusy when the wait ran out).
+void beginUpgrade(const QSqlDatabase& db, Progress& progress, std::chrono::milliseconds wait)
+{
+    const QDeadlineTimer deadline(wait);
+    exec(db, sql::kUpgradeBusyTimeout);
+    QSqlError error;
+    for (;;) {
+        QSqlQuery begin(db);
+        if (begin.exec(sql::kBeginUpgrade)) {
+            error = QSqlError();
+            break;
+        }
+        error = begin.lastError();
+        if ((error.nativeErrorCode().toInt() & 0xff) != kBusyCode)
+            break;
+        progress.report(UpgradeStep::Waiting);
+        if (deadline.hasExpired())
+            break;
+    }
+    exec(db, sql::kBusyTimeout);
+    if (!error.isValid())
+        return;
+    if ((error.nativeErrorCode().toInt() & 0xff) == kBusyCode)
+        throw StoreError(u"Другой процесс не освободил базу данных за %1 с; её обновление не выполнено"_s.arg(
+                             QString::number(wait.count() / 1000.0)),
+                         FailureKind::DatabaseBusy);
+    throw StoreError(error.databaseText().isEmpty() ? error.text() : error.databaseText());
 }
 
 } // namespace
@@ -148,30 +247,22 @@ void addFeedHealth(const QSqlDatabase& db)
     exec(db, sql::kCreateFeedHealth);
 }
 
-QString upgradeSchema(const QSqlDatabase& db)
+QString upgradeSchema(const QSqlDatabase& db, const UpgradeProgress& hook, std::chrono::milliseconds wait)
 {
-    addMissingColumns(db);
-    addFeedHealth(db);
-    ensureGuidWidth(db);
-    ensureListOrders(db);
-    ensureSearchIndex(db);
-    exec(db, sql::kCreateProjectsUnreadIndex); // also after a rebuild, which drops the indexes
-
-    QString version;
-    if (tableNames(db).contains(QStringLiteral("info"), Qt::CaseInsensitive)) {
-        QSqlQuery query = exec(db, sql::kSelectDbVersion);
-        if (query.next() && !query.value(sql::ValueColumn::Value).isNull())
-            version = query.value(sql::ValueColumn::Value).toString();
-    } else {
-        version = QStringLiteral("1.1");
+    Progress progress(hook);
+    if (needsUpgrade(db)) {
+        beginUpgrade(db, progress, wait);
+        try {
+            upgradeInTransaction(db, progress);
+            exec(db, sql::kCommitUpgrade);
+        } catch (...) {
+            QSqlQuery(db).exec(sql::kRollbackUpgrade);
+            throw;
+        }
     }
 
-    if (version == QStringLiteral("1.1")) {
-        exec(db, sql::kCreateInfo);
-        exec(db, sql::kInsertDbVersion);
-        version = kSchemaVersion;
-    }
-    return version;
+    QSqlQuery query = exec(db, sql::kSelectDbVersion);
+    return query.next() && !query.value(sql::ValueColumn::Value).isNull() ? query.value(sql::ValueColumn::Value).toString() : QString();
 }
 
 } // namespace kestrova::store

@@ -70,18 +70,20 @@ inline const QString kGuidWidthCheck = QStringLiteral("CHECK (length(guid) <= 25
 /// Its column: ValueColumn::Value (the definition).
 inline const QString kProjectsDefinition =
     QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'projects'");
-/// The rebuilt table has every column the upgrade adds, so it runs after them.
+/// The rebuilt table has every column the upgrade adds, so it runs after them. A guid that an
+/// older version stored longer is cut to its first 255 characters (runs never store a longer
+/// key, so none of them is stored anew beside the cut one).
 inline const QString kCreateProjectsWide = QStringLiteral(
     "CREATE TABLE projects_wide (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, "
     "description TEXT, guid TEXT CHECK (length(guid) <= 255), DateCreate TEXT, Budget INTEGER, "
     "Cy TEXT, DescriptionEdited INTEGER NOT NULL DEFAULT 0, TitleSortKey TEXT, "
     "Unread INTEGER NOT NULL DEFAULT 1)");
-inline const QString kCopyIntoProjectsWide = QStringLiteral(
-    "INSERT INTO projects_wide (id, title, link, description, guid, DateCreate, Budget, Cy, "
-    "DescriptionEdited, TitleSortKey, Unread) "
-    "SELECT id, title, link, description, guid, DateCreate, Budget, Cy, DescriptionEdited, TitleSortKey, "
-    "Unread "
-    "FROM projects");
+inline const QString kCopyIntoProjectsWide =
+    QStringLiteral("INSERT INTO projects_wide (id, title, link, description, guid, DateCreate, Budget, Cy, "
+                   "DescriptionEdited, TitleSortKey, Unread) "
+                   "SELECT id, title, link, description, "
+                   "CASE WHEN length(guid) > 255 THEN substr(guid, 1, 255) ELSE guid END, "
+                   "DateCreate, Budget, Cy, DescriptionEdited, TitleSortKey, Unread FROM projects");
 inline const QString kDropProjects = QStringLiteral("DROP TABLE projects");
 inline const QString kRenameProjectsWide = QStringLiteral("ALTER TABLE projects_wide RENAME TO projects");
 inline const QString kCreateProjectsGuidIndex =
@@ -111,6 +113,34 @@ inline const QString kSelectDbVersion =
 inline const QString kCreateInfo =
     QStringLiteral("CREATE TABLE info (info_name VARCHAR(20) NOT NULL, info_value VARCHAR(100) NOT NULL);");
 inline const QString kInsertDbVersion = QStringLiteral("INSERT INTO info VALUES('DB_Version', '1.3')");
+
+/// The whole upgrade is one write transaction that takes the write lock at once, so that two
+/// processes meeting an older file together don't both add what it lacks: the second waits, and
+/// finds it there once it holds the lock.
+inline const QString kBeginUpgrade = QStringLiteral("BEGIN IMMEDIATE");
+inline const QString kCommitUpgrade = QStringLiteral("COMMIT");
+inline const QString kRollbackUpgrade = QStringLiteral("ROLLBACK");
+/// While it waits for the write lock the upgrade looks again this often (milliseconds), so that
+/// it can say that it waits and give up at its own limit; kBusyTimeout is set again after.
+inline const QString kUpgradeBusyTimeout = QStringLiteral("PRAGMA busy_timeout = 200");
+/// What the shape of a file up to date has besides its columns and tables.
+inline const QString kCountListIndexes =
+    QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                   "('projects_budget_value', 'projects_title_key', 'projects_unread')");
+inline const QString kAnyTitleWithoutSortKey =
+    QStringLiteral("SELECT EXISTS (SELECT 1 FROM projects WHERE TitleSortKey IS NULL)");
+/// The key counter of projects (AUTOINCREMENT): the rebuild for the guid's width keeps it, so a
+/// removed project's key, whose category links may still be there, is never given again.
+inline const QString kSelectProjectsSequence =
+    QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'projects'");
+inline const QString kInsertProjectsSequence =
+    QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT 'projects', :seq "
+                   "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'projects')");
+inline const QString kRaiseProjectsSequence =
+    QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, :seq) WHERE name = 'projects'");
+/// The guids that the rebuild cuts to the column's width.
+inline const QString kCountLongGuids =
+    QStringLiteral("SELECT count(*) FROM projects WHERE length(guid) > 255");
 
 // ---- Project lists -------------------------------------------------------------------------
 

@@ -8,8 +8,8 @@ namespace kestrova::store {
 class StoreError : public Error
 {
 public:
-    explicit StoreError(const QString& message)
-        : Error(message, FailureKind::Database)
+    explicit StoreError(const QString& message, FailureKind kind = FailureKind::Database)
+        : Error(message, kind)
     {}
 };
 

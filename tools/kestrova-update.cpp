@@ -18,6 +18,7 @@
 #include <QTextStream>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <optional>
 
@@ -85,9 +86,16 @@ QString feedLine(const harvest::FeedReport& report)
     return line;
 }
 
-/// The folder the arguments name (the program's own by default); nullopt when they are bad,
-/// which has been told on `err`.
-std::optional<QDir> programFolder(const QCoreApplication& app, QTextStream& err)
+/// What the arguments ask for: the folder (the program's own by default) and how long to wait
+/// while another process holds the database.
+struct Arguments
+{
+    QDir folder;
+    std::chrono::milliseconds lockWait = store::kLockWait;
+};
+
+/// The arguments; nullopt when they are bad, which has been told on `err`.
+std::optional<Arguments> readArguments(const QCoreApplication& app, QTextStream& err)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Одно обновление проектов Kestrova без окна."_s);
@@ -96,19 +104,35 @@ std::optional<QDir> programFolder(const QCoreApplication& app, QTextStream& err)
                                        u"Папка с db.mdb и Kestrova.ini (по умолчанию папка программы)."_s,
                                        QStringLiteral("FOLDER"));
     parser.addOption(dirOption);
+    // How long the start waits while another process holds the database (tests give a short one).
+    QCommandLineOption lockWaitOption(QStringLiteral("lock-wait"), QString(), QStringLiteral("SECONDS"));
+    lockWaitOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(lockWaitOption);
     if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
         err << "kestrova-update: "
             << (parser.errorText().isEmpty() ? u"лишние аргументы"_s : parser.errorText()) << '\n'
             << u"Запуск: kestrova-update [--dir ПАПКА]"_s << '\n';
         return std::nullopt;
     }
+    Arguments arguments;
+    if (parser.isSet(lockWaitOption)) {
+        bool read = false;
+        const double seconds = parser.value(lockWaitOption).toDouble(&read);
+        if (!read || seconds < 0) {
+            err << u"kestrova-update: неверное время ожидания: %1"_s.arg(parser.value(lockWaitOption)) << '\n';
+            return std::nullopt;
+        }
+        arguments.lockWait = std::chrono::milliseconds(qRound64(seconds * 1000));
+    }
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(kDone);
-    return QDir(parser.isSet(dirOption) ? parser.value(dirOption) : QCoreApplication::applicationDirPath());
+    arguments.folder =
+        QDir(parser.isSet(dirOption) ? parser.value(dirOption) : QCoreApplication::applicationDirPath());
+    return arguments;
 }
 
 /// Whether the database opens, brought up to date; when it doesn't, that has been told on `err`.
-bool databaseOpens(const QString& databasePath, QTextStream& err)
+bool databaseOpens(const QString& databasePath, std::chrono::milliseconds lockWait, QTextStream& err)
 {
     // A database that can't be opened is told plainly before any request is sent.
     if (!QFileInfo::exists(databasePath)) {
@@ -116,11 +140,16 @@ bool databaseOpens(const QString& databasePath, QTextStream& err)
         return false;
     }
     try {
+        // Both waits are bounded: a compaction holding the lock file, another process's upgrade of
+        // the same older file.
         store::Connection probe;
-        probe.openFile(databasePath);
+        probe.openFile(databasePath, lockWait);
         // A file that an older version left gets what this one's runs write, as at the program's
         // start.
-        store::upgradeSchema(probe.database());
+        store::upgradeSchema(probe.database(), [&err](store::UpgradeStep step) {
+            if (step == store::UpgradeStep::Waiting)
+                err << u"kestrova-update: база данных занята другим процессом, ожидание…"_s << Qt::endl;
+        });
     } catch (const store::StoreError& error) {
         err << u"kestrova-update: не удалось открыть базу данных %1: %2"_s.arg(databasePath, error.message())
             << '\n';
@@ -185,12 +214,12 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    const std::optional<QDir> folder = programFolder(app, err);
-    if (!folder)
+    const std::optional<Arguments> arguments = readArguments(app, err);
+    if (!arguments)
         return kUsage;
-    const QString databasePath = folder->absoluteFilePath(kDatabaseFileName);
-    const QString iniFileName = folder->absoluteFilePath(kIniFileName);
-    if (!databaseOpens(databasePath, err))
+    const QString databasePath = arguments->folder.absoluteFilePath(kDatabaseFileName);
+    const QString iniFileName = arguments->folder.absoluteFilePath(kIniFileName);
+    if (!databaseOpens(databasePath, arguments->lockWait, err))
         return kNoDatabase;
 
     harvest::SharedState state;

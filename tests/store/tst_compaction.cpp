@@ -6,15 +6,18 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cstdio>
 #include <fcntl.h>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -235,6 +238,48 @@ private slots:
         QCOMPARE(entries(), before);
     }
 
+    void openingWaitsForACompactionOnlySoLong_data()
+    {
+        QTest::addColumn<int>("heldMs"); // how long a compaction holds the lock file
+        QTest::addColumn<int>("waitMs"); // how long the open waits for it
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("released in time") << 300 << 10000 << true;
+        QTest::newRow("held for longer") << 3000 << 300 << false;
+    }
+
+    void openingWaitsForACompactionOnlySoLong()
+    {
+        QFETCH(int, heldMs);
+        QFETCH(int, waitMs);
+        QFETCH(bool, opens);
+        test::makeDatabase(m_dir.path());
+        const int held =
+            ::open(QFile::encodeName(db() + u".lock"_s).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0);
+        std::unique_ptr<QThread> compaction(QThread::create([held, heldMs] {
+            QThread::msleep(heldMs);
+            ::close(held);
+        }));
+        compaction->start();
+
+        store::Connection connection;
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            connection.openFile(db(), std::chrono::milliseconds(waitMs));
+            QVERIFY(opens);
+            QVERIFY(waited.elapsed() >= heldMs - 50);
+            QCOMPARE(guids(db()), QStringList());
+        } catch (const store::StoreError& error) {
+            QVERIFY2(!opens, qPrintable(error.message()));
+            QCOMPARE(error.kind(), FailureKind::DatabaseBusy);
+            QVERIFY2(error.message().contains(u"занят другим процессом"_s), qPrintable(error.message()));
+            QVERIFY(waited.elapsed() >= waitMs);
+            QVERIFY(!connection.isOpen());
+        }
+        compaction->wait();
+    }
+
     void linkedDatabaseIsCompactedInItsTargetsPlace()
     {
         QTemporaryDir target;
@@ -324,6 +369,9 @@ private slots:
         QTest::newRow("open in another process") << u"process"_s << real << real;
         QTest::newRow("open in this process") << u"connection"_s << real << real;
         QTest::newRow("not a database") << u"garbage"_s << real << real;
+        // SQLite would take it for an empty database, and the copy would replace it.
+        QTest::newRow("an empty file") << u"empty"_s << real << real;
+        QTest::newRow("a link to a device") << u"device"_s << real << real;
         QTest::newRow("open through a link in another process") << u"process"_s << elsewhere << real;
         QTest::newRow("open through a link beside it") << u"connection"_s << beside << real;
         QTest::newRow("compacted through a link") << u"connection"_s << real << elsewhere;
@@ -343,10 +391,13 @@ private slots:
 
         QProcess process;
         store::Connection connection;
-        if (holder == u"garbage"_s) {
+        if (holder == u"garbage"_s || holder == u"empty"_s) {
             QFile file(db());
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(8192, 'x'));
+            if (holder == u"garbage"_s)
+                file.write(QByteArray(8192, 'x'));
+        } else if (holder == u"device"_s) {
+            QVERIFY(QFile::link(u"/dev/null"_s, db()));
         } else {
             test::makeDatabase(m_dir.path());
             fill(db(), 30, 30);
@@ -372,6 +423,10 @@ private slots:
         QVERIFY(after.readAll() == bytes);
         const QStringList left = files(m_dir.path()).filter(u"mdb"_s, Qt::CaseSensitive);
         QVERIFY2(left.filter(u".tmp"_s).isEmpty(), qPrintable(left.join(u", "_s)));
+        // No lock file beside what is no database.
+        QVERIFY(!QFile::exists(u"/dev/null.lock"_s));
+        if (holder == u"empty"_s || holder == u"device"_s)
+            QVERIFY(!QFile::exists(db() + u".lock"_s));
 
         if (holder == u"process"_s) {
             process.closeWriteChannel();

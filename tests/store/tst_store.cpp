@@ -17,11 +17,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
 
+#include <memory>
 #include <sqlite3.h>
 
 using namespace kestrova;
@@ -130,6 +133,28 @@ QStringList schemaOf(const QSqlDatabase& db)
     return parts;
 }
 
+/// Makes `db` a file of the previous version, holding two projects: without the titles' sort
+/// keys, the unread marks, the description flag, the search index and the feeds' health.
+void makePreviousVersion(const QSqlDatabase& db)
+{
+    for (const QString& statement :
+         {store::sql::kDropSearchInsertTrigger, store::sql::kDropSearchDeleteTrigger,
+          store::sql::kDropSearchUpdateTrigger, store::sql::kDropSearchIndex, store::sql::kDropSearchText,
+          u"DROP INDEX projects_title_key"_s, u"DROP INDEX projects_unread"_s,
+          u"ALTER TABLE projects DROP COLUMN TitleSortKey"_s, u"ALTER TABLE projects DROP COLUMN Unread"_s,
+          u"ALTER TABLE projects DROP COLUMN DescriptionEdited"_s, u"DROP TABLE feed_health"_s})
+        store::exec(db, statement);
+    for (const auto& [guid, title] : {std::pair{u"b"_s, u"банан"_s}, {u"a"_s, u"Арбуз"_s}}) {
+        QSqlQuery insert = store::prepare(
+            db, u"INSERT INTO projects (title, link, description, guid, DateCreate, Budget, Cy) "
+                "VALUES (:title, '', 'Старое описание', :guid, :date, 0, '')"_s);
+        insert.bindValue(u":title"_s, title);
+        insert.bindValue(u":guid"_s, guid);
+        insert.bindValue(u":date"_s, QDateTime::currentDateTime().toString(kDateFormat));
+        store::exec(insert);
+    }
+}
+
 int categoryId(const QSqlDatabase& db, const QString& name)
 {
     QSqlQuery query = store::prepare(db, u"SELECT id FROM category WHERE name = :name"_s);
@@ -192,6 +217,79 @@ private slots:
                                  connection.open(store::sql::kConnectionDescription, dir.path()));
     }
 
+    void whatIsNoDatabaseFileIsRefusedUntouched_data()
+    {
+        QTest::addColumn<QString>("setup");   // what the path names
+        QTest::addColumn<QString>("message"); // a part of the error; empty: it opens
+        QTest::newRow("an empty file") << u"empty"_s << u"пуст"_s;
+        QTest::newRow("a link to a device") << u"device"_s << u"не является обычным файлом"_s;
+        QTest::newRow("a folder") << u"folder"_s << u"не является обычным файлом"_s;
+        QTest::newRow("another kind of file") << u"garbage"_s << u"не является базой данных SQLite"_s;
+        QTest::newRow("a path longer than SQLite takes")
+            << u"long path"_s << u"Путь к файлу базы данных слишком длинный (больше 504 байт)"_s;
+        QTest::newRow("the longest path SQLite takes") << u"longest path"_s << QString();
+    }
+
+    void whatIsNoDatabaseFileIsRefusedUntouched()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QString folder = dir.path();
+        if (setup.endsWith(u"path"_s)) {
+            // Folders of 100 characters, then a name that makes the path as long as wanted.
+            const qsizetype length = setup == u"long path"_s ? 505 : 504;
+            while (folder.size() < length - 110) {
+                folder += u'/' + QString(100, u'd');
+                QVERIFY(QDir().mkpath(folder));
+            }
+            folder += u'/' + QString(length - folder.size() - 8, u'f');
+            QVERIFY(QDir().mkpath(folder));
+        }
+        const QString path = folder + u"/db.mdb"_s;
+        if (setup == u"empty"_s || setup == u"garbage"_s) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (setup == u"garbage"_s)
+                file.write(QByteArray(4096, 'x'));
+        } else if (setup == u"device"_s) {
+            QVERIFY(QFile::link(u"/dev/null"_s, path));
+        } else if (setup == u"folder"_s) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            // Made elsewhere: SQLite can't make it there.
+            QVERIFY(QFile::copy(test::makeDatabase(dir.path()), path));
+            QCOMPARE(QFile::encodeName(path).size(), setup == u"long path"_s ? 505 : 504);
+        }
+        const QStringList before =
+            QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        const QByteArray bytes = QFileInfo(path).isFile() ? [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }() : QByteArray();
+
+        store::Connection connection;
+        try {
+            connection.openFile(path);
+            QVERIFY2(message.isEmpty(), "opened");
+            QVERIFY(connection.isOpen());
+            return;
+        } catch (const store::StoreError& error) {
+            QVERIFY2(!message.isEmpty(), qPrintable(error.message()));
+            QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+            QCOMPARE(error.kind(), FailureKind::NotADatabase);
+        }
+        QVERIFY(!connection.isOpen());
+        // Nothing written: no lock file, no log, the file as it was.
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before);
+        QVERIFY(!QFile::exists(u"/dev/null.lock"_s));
+        if (QFileInfo(path).isFile()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), bytes);
+        }
+    }
+
     void connectionReadsDataSourceAndWorksInWalMode()
     {
         QCOMPARE(store::connectionSetting(store::sql::kConnectionDescription, u"data source"_s), u"db.mdb"_s);
@@ -249,30 +347,62 @@ private slots:
         QCOMPARE(count(db(), u"SELECT count(*) FROM info"_s), before);
     }
 
+    void guidWidthIsRestoredOnEveryStartKeepingRows_data()
+    {
+        QTest::addColumn<QString>("guid");       // of the project the older file holds
+        QTest::addColumn<QString>("storedGuid"); // after the upgrade
+        QTest::addColumn<bool>("removedAfter");  // a later project was removed, its links left
+        QTest::newRow("rows kept") << u"kept"_s << u"kept"_s << false;
+        // An older version stored it; runs never store a longer key (they skip such items).
+        QTest::newRow("a guid longer than the width is cut")
+            << QString(300, u'г') << QString(255, u'г') << false;
+        QTest::newRow("the key of a removed project is never given again") << u"kept"_s << u"kept"_s << true;
+    }
+
     void guidWidthIsRestoredOnEveryStartKeepingRows()
     {
+        QFETCH(QString, guid);
+        QFETCH(QString, storedGuid);
+        QFETCH(bool, removedAfter);
         // A projects table from before the width was kept: the start rebuilds it.
         store::exec(db(), u"DROP TABLE projects"_s);
         store::exec(db(),
                     u"CREATE TABLE projects (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, "
                     "description TEXT, guid TEXT, DateCreate TEXT, Budget INTEGER, Cy TEXT)"_s);
         const qint64 id =
-            insertProject(db(), u"kept"_s, QDateTime(QDate(2013, 12, 11), QTime(19, 40)), 1000, u"руб."_s);
+            insertProject(db(), guid, QDateTime(QDate(2013, 12, 11), QTime(19, 40)), 1000, u"руб."_s);
+        qint64 removed = id;
+        if (removedAfter) {
+            // Another tool removed the newest project and left its category link behind.
+            removed = insertProject(db(), u"gone"_s, QDateTime::currentDateTime());
+            QSqlQuery link = store::prepare(db(), store::sql::kInsertLink);
+            link.bindValue(u":project"_s, removed);
+            link.bindValue(u":category"_s, categoryId(db(), u"Разработка сайтов"_s));
+            store::exec(link);
+            store::exec(db(), u"DELETE FROM projects WHERE guid = 'gone'"_s);
+        }
 
         for (int start = 0; start < 2; ++start) {
             store::upgradeSchema(db());
             QSqlQuery row = store::exec(db(), u"SELECT id, guid, Budget, Cy, DateCreate FROM projects"_s);
             QVERIFY(row.next());
             QCOMPARE(row.value(0).toLongLong(), id);
-            QCOMPARE(row.value(1).toString(), u"kept"_s);
+            QCOMPARE(row.value(1).toString(), storedGuid);
             QCOMPARE(row.value(2).toInt(), 1000);
             QCOMPARE(row.value(3).toString(), u"руб."_s);
             QCOMPARE(row.value(4).toString(), u"2013-12-11 19:40:00"_s);
+            QVERIFY(!row.next());
         }
         QVERIFY_THROWS_EXCEPTION(store::StoreError,
                                  insertProject(db(), QString(256, u'g'), QDateTime::currentDateTime()));
-        insertProject(db(), QString(255, u'g'), QDateTime::currentDateTime());
+        const qint64 fresh = insertProject(db(), QString(255, u'g'), QDateTime::currentDateTime());
         QCOMPARE(count(db(), u"SELECT count(*) FROM projects"_s), 2);
+        // A new project takes a key of its own, with no links but its own.
+        QVERIFY2(fresh > removed, qPrintable(u"%1 after %2"_s.arg(fresh).arg(removed)));
+        QSqlQuery categories = store::prepare(db(), store::sql::kSelectProjectCategories);
+        categories.bindValue(u":id"_s, fresh);
+        store::exec(categories);
+        QVERIFY(!categories.next());
     }
 
     void upgradeAddsTheDescriptionFlagKeepingRows_data()
@@ -710,6 +840,66 @@ private slots:
         store::upgradeSchema(db());
         QCOMPARE(recentGuids(db(), store::ProjectOrder::Title), (QStringList{u"c"_s, u"a"_s, u"b"_s}));
         QCOMPARE(count(db(), u"SELECT count(*) FROM projects WHERE TitleSortKey IS NULL"_s), 0);
+    }
+
+    void upgradeWaitsForAnotherProcesssUpgradeAndReportsItsSteps()
+    {
+        // A file of the previous version, which another process starts to upgrade first.
+        makePreviousVersion(db());
+        const QString path = m_connection.filePath();
+        QSemaphore holding;
+        QList<int> otherSteps;
+        QString otherError;
+        std::unique_ptr<QThread> other(QThread::create([&] {
+            try {
+                store::Connection connection;
+                connection.openFile(path);
+                store::upgradeSchema(connection.database(), [&](store::UpgradeStep step) {
+                    otherSteps << int(step);
+                    if (otherSteps.size() == 1) { // its write lock taken: held a while
+                        holding.release();
+                        QThread::msleep(1500);
+                    }
+                });
+            } catch (const store::StoreError& error) {
+                otherError = error.message();
+            }
+            if (otherSteps.isEmpty())
+                holding.release();
+        }));
+        other->start();
+        QVERIFY(holding.tryAcquire(1, 10000));
+
+        QList<int> steps;
+        const auto record = [&steps](store::UpgradeStep step) {
+            steps << int(step);
+        };
+        // A wait too short for it gives up, with nothing done.
+        try {
+            store::upgradeSchema(db(), record, std::chrono::milliseconds(100));
+            QFAIL("the upgrade did not wait");
+        } catch (const store::StoreError& error) {
+            QCOMPARE(error.kind(), FailureKind::DatabaseBusy);
+        }
+        QCOMPARE(steps, QList<int>{int(store::UpgradeStep::Waiting)});
+        // A long enough one finds the other's work done once it holds the lock.
+        steps.clear();
+        QCOMPARE(store::upgradeSchema(db(), record), u"1.3"_s);
+        QCOMPARE(steps, QList<int>{int(store::UpgradeStep::Waiting)});
+        other->wait();
+        QCOMPARE(otherError, QString());
+        QCOMPARE(otherSteps,
+                 (QList<int>{int(store::UpgradeStep::AddingColumns), int(store::UpgradeStep::SortingTitles),
+                             int(store::UpgradeStep::IndexingSearch)}));
+        QCOMPARE(recentGuids(db(), store::ProjectOrder::Title), (QStringList{u"a"_s, u"b"_s}));
+        QCOMPARE(foundGuids(db(), u"старое"_s), (QStringList{u"b"_s, u"a"_s}));
+        verifySearchIndex(db());
+        QCOMPARE(count(db(), u"SELECT count(*) FROM info"_s), 1);
+
+        // An up-to-date file has nothing to report.
+        steps.clear();
+        store::upgradeSchema(db(), record);
+        QCOMPARE(steps, QList<int>());
     }
 
     void upgradedAndShippedFilesHaveOneSchema_data()

@@ -10,6 +10,7 @@
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -19,7 +20,10 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace kestrova;
 using namespace Qt::StringLiterals;
@@ -289,6 +293,14 @@ private slots:
             << u"empty"_s << QStringList{u"--fast"_s} << 2 << u"kestrova-update [--dir"_s;
         QTest::newRow("run ended by a database error")
             << u"refusing database"_s << QStringList{u"--dir"_s} << 3 << u"обновление прервано"_s;
+        // Another process (a compaction) holds the lock file for longer than the start waits.
+        QTest::newRow("database held by another process")
+            << u"held"_s << QStringList{u"--lock-wait"_s, u"0.5"_s, u"--dir"_s} << 1
+            << u"занят другим процессом: он не освободился за 0.5 с"_s;
+        QTest::newRow("empty database file") << u"empty file"_s << QStringList{u"--dir"_s} << 1 << u"пуст"_s;
+        QTest::newRow("database path too long")
+            << u"long path"_s << QStringList{u"--dir"_s} << 1
+            << u"Путь к файлу базы данных слишком длинный (больше 504 байт)"_s;
     }
 
     void failures()
@@ -299,10 +311,26 @@ private slots:
         QFETCH(QString, message);
 
         QTemporaryDir dir;
-        if (setup == u"garbage"_s) {
+        QString folder = dir.path();
+        int heldLock = -1;
+        if (setup == u"garbage"_s || setup == u"empty file"_s) {
             QFile file(dir.filePath(u"db.mdb"_s));
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(4096, 'x'));
+            if (setup == u"garbage"_s)
+                file.write(QByteArray(4096, 'x'));
+        } else if (setup == u"held"_s) {
+            makeFolder(dir);
+            heldLock = ::open(QFile::encodeName(dir.filePath(u"db.mdb.lock"_s)).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            QVERIFY(heldLock >= 0 && ::flock(heldLock, LOCK_EX | LOCK_NB) == 0);
+        } else if (setup == u"long path"_s) {
+            // Folders of 100 characters, then one that makes FOLDER/db.mdb 505 bytes long.
+            while (folder.size() < 505 - 110)
+                folder += u'/' + QString(100, u'd');
+            folder += u'/' + QString(505 - folder.size() - 8, u'f');
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::copy(makeFolder(dir), folder + u"/db.mdb"_s));
+            QCOMPARE(QFile::encodeName(folder + u"/db.mdb"_s).size(), 505);
         } else if (setup == u"refusing database"_s) {
             store::Connection connection;
             connection.openFile(makeFolder(dir));
@@ -311,12 +339,111 @@ private slots:
             m_server.setResponse(u"/rss/all.xml"_s, TestResponse::ok(rss(item("g", "Сайт"))));
         }
         if (arguments.last() == u"--dir"_s)
-            arguments << dir.path();
+            arguments << folder;
         const Finished run = runTool(arguments);
+        if (heldLock >= 0)
+            ::close(heldLock);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         if (exitCode == 1)
             QCOMPARE(m_server.requests().size(), 0);
+        if (setup == u"empty file"_s) { // refused before anything was written to it
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"db.mdb"_s});
+            QCOMPARE(QFileInfo(dir.filePath(u"db.mdb"_s)).size(), 0);
+        }
+    }
+
+    void twoRunsMeetingAnOlderFileUpgradeItOnce()
+    {
+        // A file of the previous version with enough projects that its upgrade takes a while.
+        QTemporaryDir dir;
+        const QString database = makeFolder(dir);
+        constexpr int kProjects = 20000;
+        {
+            store::Connection connection;
+            connection.openFile(database);
+            const QSqlDatabase db = connection.database();
+            for (const QString& statement :
+                 {store::sql::kDropSearchInsertTrigger, store::sql::kDropSearchDeleteTrigger,
+                  store::sql::kDropSearchUpdateTrigger, store::sql::kDropSearchIndex,
+                  store::sql::kDropSearchText, u"DROP INDEX projects_title_key"_s,
+                  u"DROP INDEX projects_unread"_s, u"ALTER TABLE projects DROP COLUMN TitleSortKey"_s,
+                  u"ALTER TABLE projects DROP COLUMN Unread"_s,
+                  u"ALTER TABLE projects DROP COLUMN DescriptionEdited"_s, u"DROP TABLE feed_health"_s,
+                  u"BEGIN"_s})
+                store::exec(db, statement);
+            QSqlQuery insert = store::prepare(
+                db, u"INSERT INTO projects (title, link, description, guid, DateCreate, Budget, "
+                    "Cy) VALUES (:title, '', :description, :guid, '2019-12-11 19:40:00', 0, '')"_s);
+            for (int i = 0; i < kProjects; ++i) {
+                insert.bindValue(u":title"_s, u"Проект номер %1"_s.arg(i));
+                insert.bindValue(u":description"_s,
+                                 u"Нужно сделать сайт, логотип и баннер, вариант %1"_s.arg(i));
+                insert.bindValue(u":guid"_s, u"old%1"_s.arg(i));
+                store::exec(insert);
+            }
+            store::exec(db, u"COMMIT"_s);
+        }
+        m_server.setResponse(u"/rss/all.xml"_s, TestResponse::ok(rss(item("a", "Сайт-визитка"))));
+
+        // Started together, as a window and a scheduled run may be.
+        QProcess first;
+        QProcess second;
+        QSignalSpy firstFinished(&first, &QProcess::finished);
+        QSignalSpy secondFinished(&second, &QProcess::finished);
+        first.start(QStringLiteral(KESTROVA_UPDATE_EXE), {u"--dir"_s, dir.path()});
+        second.start(QStringLiteral(KESTROVA_UPDATE_EXE), {u"--dir"_s, dir.path()});
+        QVERIFY(firstFinished.wait(60000));
+        QVERIFY(secondFinished.count() > 0 || secondFinished.wait(60000));
+        for (QProcess* process : {&first, &second}) {
+            const QString err = QString::fromUtf8(process->readAllStandardError());
+            QVERIFY2(process->exitCode() == 0, qPrintable(err));
+        }
+
+        store::Connection connection;
+        connection.openFile(database);
+        const QSqlDatabase db = connection.database();
+        QSqlQuery found = store::exec(db, u"SELECT count(*), count(TitleSortKey), sum(Unread) FROM projects "
+                                          "WHERE id IN (SELECT rowid FROM projects_search WHERE "
+                                          "projects_search MATCH 'баннер OR визитка')"_s);
+        QVERIFY(found.next());
+        QCOMPARE(found.value(0).toInt(), kProjects + 1);
+        QCOMPARE(found.value(1).toInt(), kProjects + 1);
+        QCOMPARE(found.value(2).toInt(), 1); // the run's new project; the older ones count as read
+        found.finish();
+        store::exec(db,
+                    u"INSERT INTO projects_search (projects_search, rank) VALUES ('integrity-check', 1)"_s);
+        QSqlQuery info = store::exec(db, u"SELECT count(*) FROM info"_s);
+        QVERIFY(info.next());
+        QCOMPARE(info.value(0).toInt(), 1);
+    }
+
+    void aLongGuidOfAnOlderFileIsCutAndNeverStoredTwice()
+    {
+        // An older version stored a guid longer than the column's width; runs skip such items.
+        QTemporaryDir dir;
+        const QString database = makeFolder(dir);
+        const QByteArray guid(300, 'g');
+        {
+            store::Connection connection;
+            connection.openFile(database);
+            for (const QString& statement :
+                 {store::sql::kDropSearchIndex, store::sql::kDropSearchText, u"DROP TABLE projects"_s,
+                  u"CREATE TABLE projects (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, "
+                  "description TEXT, guid TEXT, DateCreate TEXT, Budget INTEGER, Cy TEXT)"_s,
+                  u"INSERT INTO projects (title, link, description, guid, DateCreate, Budget, Cy) VALUES "
+                  "('Сайт прежний', '', '', '%1', '2019-12-11 19:40:00', 0, '')"_s.arg(
+                      QString::fromLatin1(guid))})
+                store::exec(connection.database(), statement);
+        }
+        m_server.setResponse(u"/rss/all.xml"_s, TestResponse::ok(rss(item(guid, "Сайт-визитка"))));
+
+        for (int run = 0; run < 2; ++run) {
+            const Finished finished = runTool({u"--dir"_s, dir.path()});
+            QVERIFY2(finished.exitCode == 0, qPrintable(finished.err));
+            QVERIFY2(finished.out.contains(u"пропущено нечитаемых 1"_s), qPrintable(finished.out));
+            QCOMPARE(stored(database), QStringList{QString(255, u'g') + u" Сайт прежний"_s});
+        }
     }
 
     void signalStopsTheRun_data()
