@@ -15,10 +15,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fcntl.h>
 #include <limits>
 #include <optional>
-
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,8 +160,7 @@ char16_t unitAt(QByteArrayView bytes, qsizetype at)
 }
 
 /// The break that starts at `at` (CR LF, LF or CR), or 0 when none does.
-template <typename Text>
-qsizetype breakLength(Text text, qsizetype at)
+template <typename Text> qsizetype breakLength(Text text, qsizetype at)
 {
     if (unitAt(text, at) == u'\n')
         return 1;
@@ -173,8 +171,7 @@ qsizetype breakLength(Text text, qsizetype at)
 
 /// Calls `take(line, end)` for every line of `text`, its break in `end` (empty for a last line
 /// without one).
-template <typename Text, typename Take>
-void forEachLine(Text text, Take take)
+template <typename Text, typename Take> void forEachLine(Text text, Take take)
 {
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {

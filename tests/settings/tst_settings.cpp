@@ -220,8 +220,8 @@ private slots:
             << encoded(u"[Section]\r\nKey=Руб\r\n"_s, "UTF-16BE") << u"Key"_s << u"Руб"_s << -7;
         // One line of the code page pasted into a UTF-8 file turns no other line into it.
         QTest::newRow("a windows-1251 comment in UTF-8")
-            << encoded(u"; заметки\n"_s, "windows-1251") + head + "Key=логотип\n" << u"Key"_s << u"логотип"_s
-            << -7;
+            << encoded(u"; заметки\n"_s, "windows-1251") + head + "Key=логотип\n"
+            << u"Key"_s << u"логотип"_s << -7;
         QTest::newRow("a windows-1251 value in UTF-8")
             << QByteArray("; заметки\n") + head + "Key=" + encoded(u"Руб"_s, "windows-1251") + "\n"
             << u"Key"_s << u"Руб"_s << -7;
@@ -535,8 +535,8 @@ private slots:
         // such lines they tell the file's encoding. Written back in the code page without "Руб",
         // the lines that aren't ASCII would be UTF-8 as often as not, and the file would read as
         // UTF-8 line by line.
-        writeFile(m_path, encoded(u"; заметки\r\n[Exchange]\r\nName=Р№\r\n[Filter]\r\nCy=Руб\r\n"_s,
-                                  "windows-1251"));
+        writeFile(m_path,
+                  encoded(u"; заметки\r\n[Exchange]\r\nName=Р№\r\n[Filter]\r\nCy=Руб\r\n"_s, "windows-1251"));
         IniFile ini(m_path);
         QCOMPARE(ini.readString(u"Exchange"_s, u"Name"_s, QString()), u"Р№"_s);
         ini.writeString(u"Filter"_s, u"Cy"_s, u"USD"_s);
@@ -550,7 +550,7 @@ private slots:
         QTest::addColumn<Unreadable>("kind");
         QTest::newRow("no read permission") << Unreadable::NoReadPermission;
         QTest::newRow("socket") << Unreadable::Socket;
-        QTest::newRow("FIFO") << Unreadable::Fifo;               // a read would wait for a writer
+        QTest::newRow("FIFO") << Unreadable::Fifo;                     // a read would wait for a writer
         QTest::newRow("link to a device") << Unreadable::LinkToDevice; // a read would never end
         QTest::newRow("larger than 16 MiB") << Unreadable::TooLarge;
         QTest::newRow("UTF-16 with an unpaired surrogate") << Unreadable::UnpairedSurrogate;
