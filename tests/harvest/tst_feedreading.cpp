@@ -95,7 +95,13 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(harvest::HarvestError, harvest::parseFeedDate(text));
             return;
         }
-        const QDateTime time = harvest::parseFeedDate(text);
+        // A text that should read and doesn't fails its own row, not the whole program.
+        QDateTime time;
+        try {
+            time = harvest::parseFeedDate(text);
+        } catch (const harvest::HarvestError& e) {
+            QFAIL(qPrintable(u"not read: "_s + e.message()));
+        }
         QCOMPARE(time.timeSpec(), Qt::LocalTime);
         QCOMPARE(time.toString(u"yyyy-MM-dd HH:mm:ss"_s), local);
     }
@@ -333,7 +339,11 @@ private slots:
         const harvest::RawFeedItem& raw = document.items.first();
         QCOMPARE(raw.fault, QString());
         QCOMPARE(field == "title" ? raw.title : raw.description, text);
-        QCOMPARE(harvest::makeFeedItem(raw).guid, u"g"_s);
+        try {
+            QCOMPARE(harvest::makeFeedItem(raw).guid, u"g"_s);
+        } catch (const harvest::HarvestError& e) {
+            QFAIL(qPrintable(u"item not made: "_s + e.message()));
+        }
     }
 
     void makeFeedItem()
@@ -346,7 +356,12 @@ private slots:
         raw.category = u"<category>Дизайн / Логотипы<br/>Программирование</category>"_s;
         raw.pubDate = u"Wed, 11 Dec 2019 16:40:00 GMT"_s;
 
-        const harvest::FeedItem item = harvest::makeFeedItem(raw);
+        harvest::FeedItem item;
+        try {
+            item = harvest::makeFeedItem(raw);
+        } catch (const harvest::HarvestError& e) {
+            QFAIL(qPrintable(u"item not made: "_s + e.message()));
+        }
         QCOMPARE(item.title, u"Сайт 'под ключ' <срочно> "_s);
         QCOMPARE(item.budget, 1000);
         QCOMPARE(item.currency, u"руб."_s);
