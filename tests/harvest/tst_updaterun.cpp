@@ -329,6 +329,10 @@ private slots:
         trickle.trickleIntervalMs = 200;
         QTest::newRow("trickling answer (deadline)") << trickle << true;
         QTest::newRow("body over 16 MiB") << TestResponse::ok(rss(QByteArray(17 * 1024 * 1024, ' '))) << true;
+        // 16,500,000 bytes: beyond 16 MB, within 16 MiB (16,777,216 bytes).
+        const QByteArray moved = Item{"moved"}.xml();
+        QTest::newRow("body within 16 MiB, over 16 MB")
+            << TestResponse::ok(rss(QByteArray(16'500'000 - rss(moved).size(), ' ') + moved)) << false;
         TestResponse toUntrusted = TestResponse::withStatus(302);
         toUntrusted.headers = {{"Location", "https://" + m_untrusted.host().toLatin1() + "/rss/all.xml"}};
         QTest::newRow("untrusted certificate") << toUntrusted << true;
