@@ -63,8 +63,8 @@ enum class Encoding
 struct Line
 {
     QString text;
-    /// Its bytes in an 8-bit file, written back as they were while the line is unchanged: a line
-    /// of another encoding than the file's must not be turned into it.
+    /// Its bytes in an 8-bit file, written back as they were while the line is unchanged (a line
+    /// may be in another encoding than the file's new lines).
     std::optional<QByteArray> bytes;
     /// The break after it (CR LF, LF or CR alone); empty for a last line without one.
     QString end;

@@ -31,9 +31,11 @@ namespace kestrova::settings {
 ///   mark, or windows-1251 (a file copied from Windows). The 8-bit encodings are told line by line:
 ///   a line valid as UTF-8 is UTF-8 and any other windows-1251, unless most of the lines that
 ///   aren't ASCII are not valid UTF-8: then the file is windows-1251, every line of it. An
-///   unchanged line is written back byte for byte, a new or changed one in the file's encoding. A
-///   value that windows-1251 can't hold, or a write after which the file would read as other text,
-///   turns the file into UTF-8 where it was UTF-8 by most lines and otherwise into UTF-16LE with a
+///   unchanged line is written back byte for byte, a new or changed one in the file's encoding.
+///   Where a write would leave a file that reads as other text (the count of lines that aren't
+///   valid UTF-8 tips the other way, or UTF-16 without a mark no longer tells its byte order), a
+///   UTF-8 file has all its lines written in UTF-8 and UTF-16 gets its mark; a value that
+///   windows-1251 can't hold, or what still reads otherwise, turns the file into UTF-16LE with a
 ///   mark, which holds every character and which the Windows service reads as well.
 /// Every load and replacement is serialised by one process-wide lock, so any thread may use its
 /// own IniFile. To read many keys, read() the file once and ask the snapshot; to write many, put

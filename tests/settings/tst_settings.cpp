@@ -529,6 +529,32 @@ private slots:
         QCOMPARE(ini.readString(u"Filter"_s, u"ExcludeKeywords"_s, QString()), u"реферат"_s);
     }
 
+    void unmarkedUtf16TakesItsMarkWhenItsBytesNoLongerTellTheOrder()
+    {
+        // "Ā" (U+0100) in little-endian has its NUL byte where ASCII has none in big-endian: forty
+        // of them outnumber the file's ASCII characters, and only a mark keeps it little-endian.
+        writeFile(m_path, encoded(u"[Filter]\r\nCy=1\r\n"_s, "UTF-16LE"));
+        IniFile ini(m_path);
+        const QString value(40, QChar(0x100));
+        ini.writeString(u"Filter"_s, u"Keywords"_s, value);
+        QCOMPARE(readFile(m_path),
+                 encoded(u"[Filter]\r\nCy=1\r\nKeywords="_s + value + u"\r\n"_s, "UTF-16LE", "\xFF\xFE"));
+        QCOMPARE(ini.readString(u"Filter"_s, u"Keywords"_s, QString()), value);
+    }
+
+    void utf8FileThatWouldReadAsTheCodePageBecomesUtf8()
+    {
+        // As many UTF-8 lines as code-page ones: a UTF-8 file. With one UTF-8 line fewer it would
+        // be the code page's, and "Руб" would read as other text; its code-page lines become UTF-8.
+        writeFile(m_path, QByteArray("[Filter]\nKeywords=логотип\nCy=Руб\n") +
+                              encoded(u"; заметки\n; ещё\n"_s, "windows-1251"));
+        IniFile ini(m_path);
+        QCOMPARE(ini.readString(u"Filter"_s, u"Cy"_s, QString()), u"Руб"_s);
+        ini.writeString(u"Filter"_s, u"Keywords"_s, u"php"_s);
+        QCOMPARE(readFile(m_path), QByteArray("[Filter]\nKeywords=php\nCy=Руб\n; заметки\n; ещё\n"));
+        QCOMPARE(ini.readString(u"Filter"_s, u"Cy"_s, QString()), u"Руб"_s);
+    }
+
     void windows1251FileReadsTheSameAfterAWrite()
     {
         // "Р№" in windows-1251 is valid UTF-8 (for "й"); "Руб" and "заметки" are not, and as most
