@@ -820,10 +820,10 @@ private slots:
             "<item><title>a <b>b</b></title><link>L</link><description>D</description><guid>known</guid>"
             "<category>C</category>" +
             date + "</item>");
-        QTest::newRow("description of text and CDATA")
-            << QByteArray("<item><title>T</title><link>L</link><description>a<![CDATA[b]]></description>"
-                          "<guid>known</guid><category>C</category>" +
-                          date + "</item>");
+        QTest::newRow("description with a comment") << QByteArray(
+            "<item><title>T</title><link>L</link><description>a<!-- c --><![CDATA[b]]></description>"
+            "<guid>known</guid><category>C</category>" +
+            date + "</item>");
         QTest::newRow("date that doesn't convert")
             << head + "<category>C</category><pubDate>2019-12-11T16:40:00Z</pubDate></item>";
     }
