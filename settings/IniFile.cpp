@@ -227,9 +227,11 @@ std::optional<Document> decode8BitDocument(QByteArrayView bytes, bool mark)
     QList<RawLine> raw;
     qsizetype validLines = 0;
     qsizetype invalidLines = 0;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    // Stateless, so that a sequence cut at the line's end counts as invalid too; a mark at a line's
+    // start is a character of it (the file's own mark is gone by now).
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     forEachLine(bytes, [&](QByteArrayView line, QByteArrayView end) {
-        // Stateless, so that a sequence cut at the line's end counts as invalid too.
         utf8.resetState();
         QString text = utf8.decode(line);
         if (utf8.hasError())
