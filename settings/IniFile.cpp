@@ -346,7 +346,7 @@ QByteArray encode(const Document& doc)
     if (doc.encoding == Encoding::Utf8)
         forms << Form{Encoding::Utf8, doc.mark, false};
     // Unmarked UTF-16 whose new text no longer tells its byte order: the mark tells it.
-    if (doc.encoding != Encoding::Utf8 && doc.encoding != Encoding::Windows1251 && !doc.mark)
+    if ((doc.encoding == Encoding::Utf16LE || doc.encoding == Encoding::Utf16BE) && !doc.mark)
         forms << Form{doc.encoding, true, false};
     for (const Form& form : forms) {
         const std::optional<QByteArray> bytes = encode(doc, form.encoding, form.mark, form.keepBytes);
