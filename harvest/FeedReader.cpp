@@ -141,16 +141,16 @@ void appendEscaped(QByteArray& out, std::string_view text, bool attribute)
     append(out, text.substr(from));
 }
 
-/// The text of an element: the value of its only text or CDATA child node, empty without child
-/// nodes, unreadable when its content is more than one node or one of another kind. Fed with
-/// the element's direct content only. Adjacent character data (split by the parser at entity
-/// references and line ends) forms one text node.
+/// The text of an element: its text and CDATA child nodes joined in document order (the exchange
+/// may write a CDATA section and then plain text), empty without child nodes; unreadable when it
+/// has a child node of another kind. Fed with the element's direct content only. Adjacent
+/// character data (split by the parser at entity references and line ends) forms one text node,
+/// and a text node of blanks alone is no node, as in a document loaded without its white space.
 class ElementText
 {
 public:
     void begin()
     {
-        m_nodes = 0;
         m_textOnly = true;
         m_value.resize(0);
         m_text.resize(0);
@@ -158,12 +158,7 @@ public:
 
     void text(std::string_view data) { append(m_text, data); }
 
-    void cdataStart()
-    {
-        endText();
-        ++m_nodes;
-        m_value.resize(0);
-    }
+    void cdataStart() { endText(); }
 
     void cdata(std::string_view data) { append(m_value, data); }
 
@@ -171,29 +166,25 @@ public:
     void otherNode()
     {
         endText();
-        ++m_nodes;
         m_textOnly = false;
     }
 
     std::optional<QString> end()
     {
         endText();
-        if (!m_textOnly || m_nodes > 1)
+        if (!m_textOnly)
             return std::nullopt;
-        return m_nodes == 0 ? QString() : QString::fromUtf8(m_value);
+        return QString::fromUtf8(m_value);
     }
 
 private:
     void endText()
     {
-        if (!m_text.isEmpty() && !isBlank(view(m_text))) {
-            ++m_nodes;
-            std::swap(m_value, m_text);
-        }
+        if (!m_text.isEmpty() && !isBlank(view(m_text)))
+            m_value += m_text;
         m_text.resize(0);
     }
 
-    int m_nodes = 0;
     bool m_textOnly = true;
     QByteArray m_value;
     QByteArray m_text; // the text node being read

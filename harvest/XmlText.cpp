@@ -18,18 +18,13 @@ bool isXmlBlank(QStringView text)
 
 std::optional<QString> readElementText(QXmlStreamReader& reader)
 {
-    int nodes = 0;
     bool textOnly = true;
     QString value;
     QString pending; // adjacent character data forms one text node
-    bool hasPending = false;
     const auto endText = [&] {
-        if (hasPending && !isXmlBlank(pending)) {
-            ++nodes;
-            value = pending;
-        }
+        if (!isXmlBlank(pending))
+            value += pending;
         pending.clear();
-        hasPending = false;
     };
 
     while (!reader.atEnd()) {
@@ -37,18 +32,13 @@ std::optional<QString> readElementText(QXmlStreamReader& reader)
         case QXmlStreamReader::Characters:
             if (reader.isCDATA()) {
                 endText();
-                ++nodes;
-                value = reader.text().toString();
-            } else if (hasPending) {
-                pending += reader.text();
+                value += reader.text();
             } else {
-                pending = reader.text().toString();
-                hasPending = true;
+                pending += reader.text();
             }
             break;
         case QXmlStreamReader::StartElement:
             endText();
-            ++nodes;
             textOnly = false;
             reader.skipCurrentElement();
             break;
@@ -56,14 +46,13 @@ std::optional<QString> readElementText(QXmlStreamReader& reader)
         case QXmlStreamReader::ProcessingInstruction:
         case QXmlStreamReader::EntityReference:
             endText();
-            ++nodes;
             textOnly = false;
             break;
         case QXmlStreamReader::EndElement:
             endText();
-            if (!textOnly || nodes > 1)
+            if (!textOnly)
                 return std::nullopt;
-            return nodes == 0 ? QString() : value;
+            return value;
         default:
             break;
         }

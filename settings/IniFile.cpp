@@ -13,9 +13,13 @@
 #include <QStringEncoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
+#include <fcntl.h>
 #include <limits>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrova::settings {
 
@@ -23,6 +27,10 @@ namespace {
 
 /// The system service reads a value into a buffer of 2048 characters.
 constexpr qsizetype kMaxValueLength = 2047;
+
+/// A settings file is a few kilobytes; a larger one isn't read, so that a wrong file can't take
+/// all memory.
+constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 
 /// Windows' Cyrillic code page: a settings file copied from there is in it.
 constexpr const char* kWindowsEncoding = "windows-1251";
@@ -42,140 +50,382 @@ SettingsError writeError(const QString& path)
     return SettingsError(QStringLiteral("Unable to write to %1").arg(path));
 }
 
+/// How the file's text is stored. Without a byte-order mark, UTF-16 is told by its NUL bytes (the
+/// high byte of every ASCII character), windows-1251 from UTF-8 by its lines that aren't valid UTF-8.
 enum class Encoding
 {
     Utf8,
-    Utf8Bom,
     Utf16LE,
     Utf16BE,
     Windows1251
 };
 
+struct Line
+{
+    QString text;
+    /// Its bytes in an 8-bit file, written back as they were while the line is unchanged (a line
+    /// may be in another encoding than the file's new lines).
+    std::optional<QByteArray> bytes;
+    /// The break after it (CR LF, LF or CR alone); empty for a last line without one.
+    QString end;
+};
+
+/// The owner and permissions of the file a write replaces, which the replacement takes over.
+struct FileStatus
+{
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
 /// The file as lines, with what it takes to write it back in the same form.
 struct Document
 {
-    QStringList lines;
+    QList<Line> lines;
     Encoding encoding = Encoding::Utf8;
+    bool mark = false; // a byte-order mark before the text
+    /// The first break found in the file, put after new lines (and after a last line that had none).
     QString lineEnd = QStringLiteral("\n");
+    std::optional<FileStatus> status; // nullopt until the file exists
 };
 
-/// The text of the file's bytes and the encoding they are in; nullopt when they can't be decoded.
-std::optional<QString> decode(const QByteArray& bytes, Encoding& encoding)
+QStringView textOf(const QString& line)
 {
-    if (bytes.startsWith("\xFF\xFE")) {
-        encoding = Encoding::Utf16LE;
-        return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
-    }
-    if (bytes.startsWith("\xFE\xFF")) {
-        encoding = Encoding::Utf16BE;
-        return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
-    }
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        encoding = Encoding::Utf8Bom;
-        return QString::fromUtf8(bytes.mid(3));
-    }
-    // Stateless, so that a sequence cut at the end counts as invalid too.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError()) {
-        encoding = Encoding::Utf8;
-        return text;
-    }
-    // Not UTF-8: the file comes from Windows. Every byte has a character there, so a write gives
-    // the same bytes back. A Qt without the code page can't read it, and must not rewrite it.
-    QStringDecoder windows(kWindowsEncoding);
-    if (!windows.isValid())
-        return std::nullopt;
-    encoding = Encoding::Windows1251;
-    return QString(windows(bytes));
+    return line;
 }
 
-QByteArray encode(const QString& text, Encoding encoding)
+QStringView textOf(const Line& line)
+{
+    return line.text;
+}
+
+/// UTF-16 code units, every surrogate in a pair; nullopt otherwise (also for an odd byte count),
+/// which Qt's decoder would let through or replace.
+std::optional<QString> decodeUtf16(QByteArrayView bytes, Encoding encoding)
+{
+    if (bytes.size() % 2 != 0)
+        return std::nullopt;
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    const auto* data = reinterpret_cast<const uchar*>(bytes.data());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const uchar first = data[2 * i];
+        const uchar second = data[2 * i + 1];
+        text[i] = encoding == Encoding::Utf16LE ? QChar(first, second) : QChar(second, first);
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isLowSurrogate())
+            return std::nullopt;
+        if (text[i].isHighSurrogate() && (++i == text.size() || !text[i].isLowSurrogate()))
+            return std::nullopt;
+    }
+    return text;
+}
+
+QByteArray encodeUtf16(QStringView text, Encoding encoding)
+{
+    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char low = char(text[i].cell());
+        const char high = char(text[i].row());
+        bytes[2 * i] = encoding == Encoding::Utf16LE ? low : high;
+        bytes[2 * i + 1] = encoding == Encoding::Utf16LE ? high : low;
+    }
+    return bytes;
+}
+
+/// The byte-order mark of an encoding.
+QByteArray markOf(Encoding encoding)
 {
     switch (encoding) {
-    case Encoding::Utf16LE:
-        return QByteArray("\xFF\xFE") + QByteArray(QStringEncoder(QStringEncoder::Utf16LE)(text));
-    case Encoding::Utf16BE:
-        return QByteArray("\xFE\xFF") + QByteArray(QStringEncoder(QStringEncoder::Utf16BE)(text));
-    case Encoding::Utf8Bom:
-        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     case Encoding::Utf8:
-        return text.toUtf8();
-    case Encoding::Windows1251: {
-        QStringEncoder windows(kWindowsEncoding);
-        QByteArray bytes = windows(text);
-        // Without a mark the code page is told from UTF-8 only by bytes that aren't valid UTF-8;
-        // once a write has replaced the last of them, the rest would read as other text.
-        Encoding readAs = Encoding::Windows1251;
-        if (!windows.hasError() && decode(bytes, readAs) == text)
-            return bytes;
-        // A character the code page lacks ("✓") would be lost. UTF-16 holds it and everything the
-        // file held, and the Windows service reads it as well; UTF-8 it would read as the code page.
-        return encode(text, Encoding::Utf16LE);
-    }
+        return QByteArray("\xEF\xBB\xBF");
+    case Encoding::Utf16LE:
+        return QByteArray("\xFF\xFE");
+    case Encoding::Utf16BE:
+        return QByteArray("\xFE\xFF");
+    case Encoding::Windows1251:
+        break;
     }
     return {};
 }
 
-/// Lines end in CR LF, LF or CR alone (old Mac files); the first break found is how the file's
-/// lines are written back.
-void splitLines(const QString& text, Document& doc)
+char16_t unitAt(QStringView text, qsizetype at)
 {
-    bool lineEndKnown = false;
+    return text[at].unicode();
+}
+
+char16_t unitAt(QByteArrayView bytes, qsizetype at)
+{
+    return uchar(bytes[at]);
+}
+
+/// The break that starts at `at` (CR LF, LF or CR), or 0 when none does.
+template <typename Text> qsizetype breakLength(Text text, qsizetype at)
+{
+    if (unitAt(text, at) == u'\n')
+        return 1;
+    if (unitAt(text, at) != u'\r')
+        return 0;
+    return at + 1 < text.size() && unitAt(text, at + 1) == u'\n' ? 2 : 1;
+}
+
+/// Calls `take(line, end)` for every line of `text`, its break in `end` (empty for a last line
+/// without one).
+template <typename Text, typename Take> void forEachLine(Text text, Take take)
+{
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\r' && text[i] != u'\n')
+        const qsizetype length = breakLength(text, i);
+        if (length == 0)
             continue;
-        const qsizetype breakLength = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
-        if (!lineEndKnown) {
-            doc.lineEnd = text.mid(i, breakLength);
-            lineEndKnown = true;
-        }
-        doc.lines << text.mid(start, i - start);
-        i += breakLength - 1;
+        take(text.sliced(start, i - start), text.sliced(i, length));
+        i += length - 1;
         start = i + 1;
     }
     if (start < text.size())
-        doc.lines << text.mid(start); // a last line without a break
+        take(text.sliced(start), text.sliced(start, 0)); // a last line without a break
+}
+
+/// Adds a line read from the file; the first break found is the one for new lines.
+void addLine(Document& doc, Line line)
+{
+    if (!line.end.isEmpty() && std::all_of(doc.lines.cbegin(), doc.lines.cend(),
+                                           [](const Line& before) { return before.end.isEmpty(); }))
+        doc.lineEnd = line.end;
+    doc.lines << std::move(line);
+}
+
+std::optional<Document> decodeUtf16Document(QByteArrayView bytes, Encoding encoding, bool mark)
+{
+    const std::optional<QString> text = decodeUtf16(bytes, encoding);
+    if (!text)
+        return std::nullopt;
+    Document doc;
+    doc.encoding = encoding;
+    doc.mark = mark;
+    forEachLine(QStringView(*text), [&doc](QStringView line, QStringView end) {
+        addLine(doc, Line{line.toString(), std::nullopt, end.toString()});
+    });
+    return doc;
+}
+
+/// A file of 8-bit text: UTF-8 or windows-1251, decided line by line. A file copied from Windows
+/// is in the code page, and a line of it is rarely valid UTF-8; a UTF-8 file may still have a
+/// line of the code page pasted into it (a comment), which must not turn the rest into other text.
+/// So a line valid as UTF-8 is UTF-8, unless most of the file's non-ASCII lines are not, and the
+/// file is the code page's.
+std::optional<Document> decode8BitDocument(QByteArrayView bytes, bool mark)
+{
+    Document doc;
+    doc.mark = mark;
+    struct RawLine
+    {
+        QByteArrayView bytes;
+        QByteArrayView end;
+        std::optional<QString> utf8; // the text of an ASCII or valid UTF-8 line
+    };
+    QList<RawLine> raw;
+    qsizetype validLines = 0;
+    qsizetype invalidLines = 0;
+    // Stateless, so that a sequence cut at the line's end counts as invalid too; a mark at a line's
+    // start is a character of it (the file's own mark is gone by now).
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    forEachLine(bytes, [&](QByteArrayView line, QByteArrayView end) {
+        utf8.resetState();
+        QString text = utf8.decode(line);
+        if (utf8.hasError())
+            ++invalidLines;
+        else if (std::any_of(line.begin(), line.end(), [](char byte) { return uchar(byte) >= 0x80; }))
+            ++validLines;
+        raw << RawLine{line, end, utf8.hasError() ? std::nullopt : std::optional(std::move(text))};
+    });
+    doc.encoding = !mark && invalidLines > validLines ? Encoding::Windows1251 : Encoding::Utf8;
+
+    // Every byte has a character in the code page, so an unchanged line is written back as it was
+    // read. A Qt without the code page can't read such a line, and must not rewrite the file.
+    std::optional<QStringDecoder> windows;
+    for (const RawLine& line : raw) {
+        QString text;
+        if (line.utf8 && doc.encoding == Encoding::Utf8) {
+            text = *line.utf8;
+        } else {
+            if (!windows)
+                windows.emplace(kWindowsEncoding);
+            if (!windows->isValid())
+                return std::nullopt;
+            text = (*windows)(line.bytes);
+        }
+        addLine(doc, Line{std::move(text), line.bytes.toByteArray(), QString::fromLatin1(line.end)});
+    }
+    return doc;
+}
+
+/// Without a mark, UTF-16 has NUL bytes in alternate places, which 8-bit text never has: the
+/// high bytes of ASCII characters (odd places in little-endian, even in big-endian).
+std::optional<Encoding> unmarkedUtf16(QByteArrayView bytes)
+{
+    if (!bytes.contains('\0'))
+        return Encoding::Utf8; // 8-bit text
+    qsizetype littleEndian = 0;
+    qsizetype bigEndian = 0;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        if (bytes[i] != '\0' && bytes[i + 1] == '\0')
+            ++littleEndian;
+        else if (bytes[i] == '\0' && bytes[i + 1] != '\0')
+            ++bigEndian;
+    }
+    if (littleEndian == bigEndian)
+        return std::nullopt; // NUL bytes, but in no order: not text
+    return littleEndian > bigEndian ? Encoding::Utf16LE : Encoding::Utf16BE;
+}
+
+/// The file's lines and how they are stored; nullopt when its bytes can't be decoded.
+std::optional<Document> decode(QByteArrayView bytes)
+{
+    for (const Encoding utf16 : {Encoding::Utf16LE, Encoding::Utf16BE}) {
+        if (bytes.startsWith(markOf(utf16)))
+            return decodeUtf16Document(bytes.sliced(2), utf16, true);
+    }
+    if (bytes.startsWith(markOf(Encoding::Utf8)))
+        return decode8BitDocument(bytes.sliced(3), true);
+    const std::optional<Encoding> encoding = unmarkedUtf16(bytes);
+    if (!encoding)
+        return std::nullopt;
+    if (*encoding != Encoding::Utf8)
+        return decodeUtf16Document(bytes, *encoding, false);
+    return decode8BitDocument(bytes, false);
+}
+
+/// The document's bytes in `encoding`, each line's own bytes kept when `keepBytes` is set;
+/// nullopt when a character can't be written in the encoding.
+std::optional<QByteArray> encode(const Document& doc, Encoding encoding, bool mark, bool keepBytes)
+{
+    QByteArray bytes = mark ? markOf(encoding) : QByteArray();
+    if (encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE) {
+        QString text;
+        for (const Line& line : doc.lines)
+            text += line.text + (line.end.isEmpty() ? doc.lineEnd : line.end);
+        return bytes + encodeUtf16(text, encoding);
+    }
+    QStringEncoder windows(kWindowsEncoding);
+    for (const Line& line : doc.lines) {
+        if (keepBytes && line.bytes)
+            bytes += *line.bytes;
+        else if (encoding == Encoding::Utf8)
+            bytes += line.text.toUtf8();
+        else
+            bytes += QByteArray(windows(line.text));
+        bytes += (line.end.isEmpty() ? doc.lineEnd : line.end).toLatin1();
+    }
+    if (windows.hasError())
+        return std::nullopt;
+    return bytes;
+}
+
+/// Whether `bytes` read back as the document's lines.
+bool readsAs(const QByteArray& bytes, const Document& doc)
+{
+    const std::optional<Document> read = decode(bytes);
+    return read && std::equal(read->lines.begin(), read->lines.end(), doc.lines.begin(), doc.lines.end(),
+                              [](const Line& a, const Line& b) { return a.text == b.text; });
+}
+
+/// The document's bytes in the file's own form where they read back as the same lines; else the
+/// nearest form that does.
+QByteArray encode(const Document& doc)
+{
+    struct Form
+    {
+        Encoding encoding;
+        bool mark;
+        bool keepBytes;
+    };
+    QList<Form> forms{{doc.encoding, doc.mark, true}};
+    // A file of UTF-8 lines whose count of other lines has tipped it to the code page: all UTF-8.
+    if (doc.encoding == Encoding::Utf8)
+        forms << Form{Encoding::Utf8, doc.mark, false};
+    // Unmarked UTF-16 whose new text no longer tells its byte order: the mark tells it.
+    if ((doc.encoding == Encoding::Utf16LE || doc.encoding == Encoding::Utf16BE) && !doc.mark)
+        forms << Form{doc.encoding, true, false};
+    for (const Form& form : forms) {
+        const std::optional<QByteArray> bytes = encode(doc, form.encoding, form.mark, form.keepBytes);
+        if (bytes && readsAs(*bytes, doc))
+            return *bytes;
+    }
+    // A character the code page lacks ("✓") would be lost, and a code-page file whose last line
+    // that isn't valid UTF-8 was replaced would read as UTF-8. UTF-16 holds every character and
+    // everything the file held, and the Windows service reads it as well.
+    return *encode(doc, Encoding::Utf16LE, true, false);
 }
 
 /// The file's lines; empty for a missing file, nullopt for one that exists but can't be read
-/// (it must never be replaced by what little a write would put in it).
+/// (it must never be replaced by what little a write would put in it): one that isn't a regular
+/// file (a FIFO would block the read for ever, a device never ends), is larger than
+/// kMaxFileSize, or can't be decoded.
 std::optional<Document> load(const QString& path)
 {
     ++parses;
-    Document doc;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QByteArray name = QFile::encodeName(path);
+    const auto unreadable = [&path](const auto& reason) {
+        qCWarning(log) << "settings file not readable, defaults used:" << path << reason;
+        return std::nullopt;
+    };
+    struct stat status = {};
+    if (::stat(name.constData(), &status) != 0) {
         const QFileInfo info(path);
-        if (info.exists() || info.isSymLink()) {
-            qCWarning(log) << "settings file not readable, defaults used:" << path << file.errorString();
-            return std::nullopt;
-        }
-        return doc;
+        if (info.exists() || info.isSymLink())
+            return unreadable(qt_error_string(errno));
+        return Document(); // a missing file
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        qCWarning(log) << "settings file not readable, defaults used:" << path << file.errorString();
-        return std::nullopt;
+    if (!S_ISREG(status.st_mode))
+        return unreadable("not a regular file");
+    // Not blocking, should it have become a FIFO since; what is opened is checked again.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return unreadable(qt_error_string(errno));
     }
-    const std::optional<QString> text = decode(bytes, doc.encoding);
-    if (!text) {
-        qCWarning(log) << "settings file in an encoding that can't be read, defaults used:" << path;
-        return std::nullopt;
-    }
-    splitLines(*text, doc);
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return unreadable("not a regular file");
+    if (status.st_size > kMaxFileSize)
+        return unreadable("larger than 16 MiB");
+    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return unreadable(file.errorString());
+    if (bytes.size() > kMaxFileSize)
+        return unreadable("larger than 16 MiB");
+    std::optional<Document> doc = decode(bytes);
+    if (!doc)
+        return unreadable("an encoding that can't be read");
+    doc->status = FileStatus{status.st_mode, status.st_uid, status.st_gid};
     return doc;
 }
 
 void save(const QString& path, const Document& doc)
 {
-    const QByteArray bytes = encode(doc.lines.join(doc.lineEnd) + doc.lineEnd, doc.encoding);
+    const QByteArray bytes = encode(doc);
     QSaveFile file(path);
     // The buffered bytes are written by the flush; commit() would replace the file with a cut
     // copy when that write fails (a full disk), so it is checked first.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        throw writeError(path);
+    if (doc.status) {
+        // QSaveFile copies the permissions as this user may use the file: root's rewrite of a
+        // read-only file would make it writable. The owner goes first, as it clears set-ID bits;
+        // only root may give the file away, so a refusal changes nothing for anyone else.
+        const FileStatus& status = *doc.status;
+        struct stat written = {};
+        if (::fstat(file.handle(), &written) == 0 &&
+            (written.st_uid != status.owner || written.st_gid != status.group) &&
+            ::fchown(file.handle(), status.owner, status.group) != 0)
+            qCWarning(log) << "settings file's owner not kept:" << path << qt_error_string(errno);
+        if (::fchmod(file.handle(), status.mode & 07777) != 0)
+            qCWarning(log) << "settings file's permissions not kept:" << path << qt_error_string(errno);
+    }
+    if (!file.commit())
         throw writeError(path);
     ++replacements;
 }
@@ -216,25 +466,26 @@ std::optional<QStringView> keyName(QStringView line)
 
 /// Index range [begin, end) of the first such section's body lines, or nullopt when it is absent.
 /// Allocates nothing: a large file is searched once per key.
-std::optional<std::pair<qsizetype, qsizetype>> findSection(const QStringList& lines, const QString& section)
+template <typename Lines>
+std::optional<std::pair<qsizetype, qsizetype>> findSection(const Lines& lines, const QString& section)
 {
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const auto name = sectionName(lines[i]);
+        const auto name = sectionName(textOf(lines[i]));
         if (!name || !sameName(*name, section))
             continue;
         qsizetype end = i + 1;
-        while (end < lines.size() && !sectionName(lines[end]))
+        while (end < lines.size() && !sectionName(textOf(lines[end])))
             ++end;
         return std::pair{i + 1, end};
     }
     return std::nullopt;
 }
 
-std::optional<qsizetype> findKey(const QStringList& lines, std::pair<qsizetype, qsizetype> body,
-                                 const QString& key)
+template <typename Lines>
+std::optional<qsizetype> findKey(const Lines& lines, std::pair<qsizetype, qsizetype> body, const QString& key)
 {
     for (qsizetype i = body.first; i < body.second; ++i) {
-        const auto name = keyName(lines[i]);
+        const auto name = keyName(textOf(lines[i]));
         if (name && sameName(*name, key))
             return i;
     }
@@ -243,18 +494,24 @@ std::optional<qsizetype> findKey(const QStringList& lines, std::pair<qsizetype, 
 
 void setValue(Document& doc, const QString& section, const QString& key, const QString& value)
 {
+    // New and changed lines have no bytes of their own: they are written in the file's encoding.
+    const auto newLine = [&doc](QString text) {
+        return Line{std::move(text), std::nullopt, doc.lineEnd};
+    };
     const auto body = findSection(doc.lines, section);
     if (!body) {
-        if (!doc.lines.isEmpty() && !doc.lines.last().trimmed().isEmpty())
-            doc.lines << QString();
-        doc.lines << u'[' + section.trimmed() + u']' << key.trimmed() + u'=' + value;
+        if (!doc.lines.isEmpty() && !doc.lines.last().text.trimmed().isEmpty())
+            doc.lines << newLine(QString());
+        doc.lines << newLine(u'[' + section.trimmed() + u']') << newLine(key.trimmed() + u'=' + value);
     } else if (const auto at = findKey(doc.lines, *body, key)) {
-        doc.lines[*at] = keyName(doc.lines[*at])->toString() + u'=' + value;
+        Line& line = doc.lines[*at];
+        line.text = keyName(line.text)->toString() + u'=' + value;
+        line.bytes.reset();
     } else {
         qsizetype end = body->second;
-        while (end > body->first && doc.lines[end - 1].trimmed().isEmpty())
+        while (end > body->first && doc.lines[end - 1].text.trimmed().isEmpty())
             --end;
-        doc.lines.insert(end, key.trimmed() + u'=' + value);
+        doc.lines.insert(end, newLine(key.trimmed() + u'=' + value));
     }
 }
 
@@ -330,6 +587,13 @@ void IniFile::Changes::setString(const QString& section, const QString& key, con
     // A line break would end the value and start a line of its own in the file.
     QString oneLine = value;
     oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
+    // A surrogate out of its pair has no encoding; written, it would make the file unreadable.
+    for (qsizetype i = 0; i < oneLine.size(); ++i) {
+        if (oneLine[i].isHighSurrogate() && i + 1 < oneLine.size() && oneLine[i + 1].isLowSurrogate())
+            ++i;
+        else if (oneLine[i].isSurrogate())
+            oneLine[i] = QChar::ReplacementCharacter;
+    }
     // Reading drops blanks around a value and one pair of outer quotes: a value that has them of
     // its own (keywords typed as "1С"; "сайт") is put in quotes, so it reads back as written.
     if (readValue(oneLine) != oneLine)
@@ -361,7 +625,8 @@ IniFile::Snapshot IniFile::read() const
     Snapshot snapshot;
     QMutexLocker locker(&fileLock());
     if (std::optional<Document> doc = load(m_path))
-        snapshot.m_lines = std::move(doc->lines);
+        for (Line& line : doc->lines)
+            snapshot.m_lines << std::move(line.text);
     return snapshot; // a file that can't be read has no lines: every key gives its default
 }
 

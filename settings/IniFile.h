@@ -22,13 +22,21 @@ namespace kestrova::settings {
 ///   CR LF, LF or CR alone), puts a new key at the end of its section and a new section at the end
 ///   of the file, and replaces the file atomically before it returns; a failed write throws
 ///   SettingsError "Unable to write to <path>";
+/// - a write keeps the replaced file's permissions and, where it may, its owner;
 /// - a file that exists but can't be read gives the defaults and is never replaced: a write to it
-///   throws that error;
-/// - the file is UTF-8; an existing file keeps its encoding: UTF-16 or UTF-8 with their byte-order
-///   mark, and, without a mark, windows-1251 when it is not valid UTF-8 (a file copied from
-///   Windows). A value that windows-1251 can't hold, or a write after which the file's bytes would
-///   be valid UTF-8 and read as other text, turns such a file into UTF-16LE with a mark, which
-///   holds every character and which the Windows service reads as well.
+///   throws that error. So is one that isn't a regular file (after links are followed), one larger
+///   than 16 MiB and one whose bytes can't be decoded;
+/// - the file is UTF-8; an existing file keeps its encoding: UTF-16 (little- or big-endian, with a
+///   byte-order mark or without, when it is told by its NUL bytes), UTF-8 with or without its
+///   mark, or windows-1251 (a file copied from Windows). The 8-bit encodings are told line by line:
+///   a line valid as UTF-8 is UTF-8 and any other windows-1251, unless most of the lines that
+///   aren't ASCII are not valid UTF-8: then the file is windows-1251, every line of it. An
+///   unchanged line is written back byte for byte, a new or changed one in the file's encoding.
+///   Where a write would leave a file that reads as other text (the count of lines that aren't
+///   valid UTF-8 tips the other way, or UTF-16 without a mark no longer tells its byte order), a
+///   UTF-8 file has all its lines written in UTF-8 and UTF-16 gets its mark; a value that
+///   windows-1251 can't hold, or what still reads otherwise, turns the file into UTF-16LE with a
+///   mark, which holds every character and which the Windows service reads as well.
 /// Every load and replacement is serialised by one process-wide lock, so any thread may use its
 /// own IniFile. To read many keys, read() the file once and ask the snapshot; to write many, put
 /// them in one Changes and write() them in one replacement, all or none.

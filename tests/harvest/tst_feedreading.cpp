@@ -95,7 +95,13 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(harvest::HarvestError, harvest::parseFeedDate(text));
             return;
         }
-        const QDateTime time = harvest::parseFeedDate(text);
+        // A text that should read and doesn't fails its own row, not the whole program.
+        QDateTime time;
+        try {
+            time = harvest::parseFeedDate(text);
+        } catch (const harvest::HarvestError& e) {
+            QFAIL(qPrintable(u"not read: "_s + e.message()));
+        }
         QCOMPARE(time.timeSpec(), Qt::LocalTime);
         QCOMPARE(time.toString(u"yyyy-MM-dd HH:mm:ss"_s), local);
     }
@@ -256,10 +262,12 @@ private slots:
             << u"<category>A\n <!-- c --><?p d ?><![CDATA[ ]]></category>"_s;
         QTest::newRow("element inside a title")
             << "<title>a <b>c</b></title>" + category + rest << false << QString() << QString();
-        QTest::newRow("text and CDATA")
-            << "<title>a<![CDATA[b]]></title>" + category + rest << false << QString() << QString();
+        QTest::newRow("text and CDATA") << "<title>a<![CDATA[b]]></title>" + category + rest << true
+                                        << u"ab"_s << u"<category>C</category>"_s;
         QTest::newRow("two CDATA sections") << "<title><![CDATA[a]]><![CDATA[b]]></title>" + category + rest
-                                            << false << QString() << QString();
+                                            << true << u"ab"_s << u"<category>C</category>"_s;
+        QTest::newRow("comment between text and CDATA")
+            << "<title>a<!-- c --><![CDATA[b]]></title>" + category + rest << false << QString() << QString();
         QTest::newRow("comment in a title")
             << "<title>a<!-- c --></title>" + category + rest << false << QString() << QString();
         QTest::newRow("first title unreadable")
@@ -294,6 +302,50 @@ private slots:
         QCOMPARE(raw.guid, u"g"_s);
     }
 
+    void mixedContentIsOneText_data()
+    {
+        QTest::addColumn<QByteArray>("field"); // "title" or "description"
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("CDATA then text")
+            << QByteArray("description") << QByteArray("<![CDATA[<p>Нужен логотип</p>]]>\nБюджет: договорной")
+            << u"<p>Нужен логотип</p>\nБюджет: договорной"_s;
+        QTest::newRow("text then CDATA")
+            << QByteArray("description") << QByteArray("Нужен <![CDATA[<b>сайт</b>]]>")
+            << u"Нужен <b>сайт</b>"_s;
+        QTest::newRow("several sections in document order")
+            << QByteArray("title") << QByteArray("a<![CDATA[1]]>b &amp; c<![CDATA[2]]><![CDATA[3]]>d")
+            << u"a1b & c23d"_s;
+        QTest::newRow("blanks between sections are no text")
+            << QByteArray("description") << QByteArray("\n  <![CDATA[a]]>\n  <![CDATA[b]]>\n") << u"ab"_s;
+        QTest::newRow("blank CDATA kept") << QByteArray("title") << QByteArray("<![CDATA[ ]]>x") << u" x"_s;
+    }
+
+    void mixedContentIsOneText()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, text);
+
+        QByteArray children = "<title>T</title><link>L</link><description>D</description><guid>g</guid>"
+                              "<category>C</category><pubDate>Wed, 11 Dec 2019 16:40:00 GMT</pubDate>";
+        const QByteArray element = '<' + field + '>';
+        const qsizetype from = children.indexOf(element) + element.size();
+        children.replace(from, 1, content);
+        const harvest::FeedDocument document = harvest::readFeed(rss("<item>" + children + "</item>"));
+        QVERIFY(document.wellFormed);
+        QCOMPARE(document.items.size(), 1);
+        const harvest::RawFeedItem& raw = document.items.first();
+        QCOMPARE(raw.fault, QString());
+        QCOMPARE(field == "title" ? raw.title : raw.description, text);
+        try {
+            QCOMPARE(harvest::makeFeedItem(raw).guid, u"g"_s);
+        } catch (const harvest::HarvestError& e) {
+            QFAIL(qPrintable(u"item not made: "_s + e.message()));
+        }
+    }
+
     void makeFeedItem()
     {
         harvest::RawFeedItem raw;
@@ -304,7 +356,12 @@ private slots:
         raw.category = u"<category>Дизайн / Логотипы<br/>Программирование</category>"_s;
         raw.pubDate = u"Wed, 11 Dec 2019 16:40:00 GMT"_s;
 
-        const harvest::FeedItem item = harvest::makeFeedItem(raw);
+        harvest::FeedItem item;
+        try {
+            item = harvest::makeFeedItem(raw);
+        } catch (const harvest::HarvestError& e) {
+            QFAIL(qPrintable(u"item not made: "_s + e.message()));
+        }
         QCOMPARE(item.title, u"Сайт 'под ключ' <срочно> "_s);
         QCOMPARE(item.budget, 1000);
         QCOMPARE(item.currency, u"руб."_s);

@@ -332,6 +332,10 @@ private slots:
         trickle.trickleIntervalMs = 200;
         QTest::newRow("trickling answer (deadline)") << trickle << true;
         QTest::newRow("body over 16 MiB") << TestResponse::ok(rss(QByteArray(17 * 1024 * 1024, ' '))) << true;
+        // 16,500,000 bytes: beyond 16 MB, within 16 MiB (16,777,216 bytes).
+        const QByteArray moved = Item{"moved"}.xml();
+        QTest::newRow("body within 16 MiB, over 16 MB")
+            << TestResponse::ok(rss(QByteArray(16'500'000 - rss(moved).size(), ' ') + moved)) << false;
         TestResponse toUntrusted = TestResponse::withStatus(302);
         toUntrusted.headers = {{"Location", "https://" + m_untrusted.host().toLatin1() + "/rss/all.xml"}};
         QTest::newRow("untrusted certificate") << toUntrusted << true;
@@ -819,10 +823,10 @@ private slots:
             "<item><title>a <b>b</b></title><link>L</link><description>D</description><guid>known</guid>"
             "<category>C</category>" +
             date + "</item>");
-        QTest::newRow("description of text and CDATA")
-            << QByteArray("<item><title>T</title><link>L</link><description>a<![CDATA[b]]></description>"
-                          "<guid>known</guid><category>C</category>" +
-                          date + "</item>");
+        QTest::newRow("description with a comment") << QByteArray(
+            "<item><title>T</title><link>L</link><description>a<!-- c --><![CDATA[b]]></description>"
+            "<guid>known</guid><category>C</category>" +
+            date + "</item>");
         QTest::newRow("date that doesn't convert")
             << head + "<category>C</category><pubDate>2019-12-11T16:40:00Z</pubDate></item>";
     }

@@ -96,6 +96,8 @@ private slots:
             << TestResponse::ok(answer("1.3.2 ")) << true << u"1.3.2 "_s;
         QTest::newRow("empty version") << TestResponse::ok(answer("")) << true << QString();
         QTest::newRow("version as CDATA") << TestResponse::ok(answer("<![CDATA[2.0]]>")) << true << u"2.0"_s;
+        QTest::newRow("version as CDATA and text")
+            << TestResponse::ok(answer("<![CDATA[2.]]>0<![CDATA[.1]]>")) << true << u"2.0.1"_s;
         QTest::newRow("document element of any name")
             << TestResponse::ok("<x><Path>p</Path><Text/><Version>1.5</Version><Version>9</Version></x>")
             << true << u"1.5"_s;
@@ -131,8 +133,8 @@ private slots:
         }
         QCOMPARE(state.number, version);
         QCOMPARE(m_stored.first().number, version);
-        QCOMPARE(file.number, version); // as the server wrote it, blanks around it included
-        QCOMPARE(file.lastCheck, kPrevious);      // "LastUpdate" keeps the previous check's day
+        QCOMPARE(file.number, version);      // as the server wrote it, blanks around it included
+        QCOMPARE(file.lastCheck, kPrevious); // "LastUpdate" keeps the previous check's day
     }
 
     void notesOnOneLine()

@@ -49,6 +49,13 @@ ino_t inodeOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
+struct stat statusOf(const QString& path)
+{
+    struct stat status = {};
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return status;
+}
+
 /// A Unix socket at `path`: a file that exists and that no one, root included, can open for reading.
 int bindSocket(const QString& path)
 {
@@ -95,6 +102,27 @@ private:
     bool m_set = false;
 };
 
+/// The largest settings file that is read.
+constexpr qsizetype kMaxFileSize = 16 * 1024 * 1024;
+
+/// A file of `size` bytes that starts with `head`, the rest a comment.
+QByteArray paddedTo(const QByteArray& head, qsizetype size)
+{
+    return head + ';' + QByteArray(size - head.size() - 2, 'x') + '\n';
+}
+
+/// Settings files that exist but can't be read.
+enum class Unreadable
+{
+    NoReadPermission,
+    Socket,
+    Fifo,
+    LinkToDevice,
+    TooLarge,
+    UnpairedSurrogate,
+    OddUtf16
+};
+
 enum class Load
 {
     VersionNotice,
@@ -114,6 +142,7 @@ enum class Save
 
 } // namespace
 
+Q_DECLARE_METATYPE(Unreadable)
 Q_DECLARE_METATYPE(Load)
 Q_DECLARE_METATYPE(Save)
 Q_DECLARE_METATYPE(kestrova::settings::ListOrder)
@@ -185,9 +214,21 @@ private slots:
         QTest::newRow("Cyrillic") << head + "Key=Руб\n" << u"Key"_s << u"Руб"_s << -7;
         QTest::newRow("windows-1251")
             << encoded(u"[Section]\r\nKey=Руб\r\n"_s, "windows-1251") << u"Key"_s << u"Руб"_s << -7;
+        QTest::newRow("UTF-16LE without a mark")
+            << encoded(u"[Section]\r\nKey=Руб\r\n"_s, "UTF-16LE") << u"Key"_s << u"Руб"_s << -7;
+        QTest::newRow("UTF-16BE without a mark")
+            << encoded(u"[Section]\r\nKey=Руб\r\n"_s, "UTF-16BE") << u"Key"_s << u"Руб"_s << -7;
+        // One line of the code page pasted into a UTF-8 file turns no other line into it.
+        QTest::newRow("a windows-1251 comment in UTF-8")
+            << encoded(u"; заметки\n"_s, "windows-1251") + head + "Key=логотип\n"
+            << u"Key"_s << u"логотип"_s << -7;
+        QTest::newRow("a windows-1251 value in UTF-8")
+            << QByteArray("; заметки\n") + head + "Key=" + encoded(u"Руб"_s, "windows-1251") + "\n"
+            << u"Key"_s << u"Руб"_s << -7;
         QTest::newRow("first section of a name")
             << QByteArray("[Section]\nKey=1\n[section]\nKey=2\n") << u"Key"_s << u"1"_s << 1;
         QTest::newRow("first key of a name") << head + "Key=1\nKEY=2\n" << u"Key"_s << u"1"_s << 1;
+        QTest::newRow("16 MiB") << paddedTo(head + "Key=9\n", kMaxFileSize) << u"Key"_s << u"9"_s << 9;
         QTest::newRow("cut at 2047") << head + "Key=" + QByteArray(3000, 'z') + "\n"
                                      << u"Key"_s << QString(2047, u'z') << -7;
     }
@@ -442,6 +483,8 @@ private slots:
         QTest::newRow("UTF-8 with BOM") << QByteArray("UTF-8") << QByteArray("\xEF\xBB\xBF");
         QTest::newRow("UTF-16LE") << QByteArray("UTF-16LE") << QByteArray("\xFF\xFE");
         QTest::newRow("UTF-16BE") << QByteArray("UTF-16BE") << QByteArray("\xFE\xFF");
+        QTest::newRow("UTF-16LE without a mark") << QByteArray("UTF-16LE") << QByteArray();
+        QTest::newRow("UTF-16BE without a mark") << QByteArray("UTF-16BE") << QByteArray();
         // A file copied from Windows: not valid UTF-8, so it is read and written back as windows-1251.
         QTest::newRow("windows-1251") << QByteArray("windows-1251") << QByteArray();
     }
@@ -470,39 +513,114 @@ private slots:
         QCOMPARE(ini.readString(u"Filter"_s, u"Keywords"_s, QString()), u"✓ сайт"_s);
     }
 
+    void eachLineKeepsItsBytes()
+    {
+        // A UTF-8 file with a comment in the code page (and its own line break) from Windows: each
+        // line reads in its own encoding, a new or changed one is UTF-8, the others stay as they were.
+        const QByteArray comment = encoded(u"; заметки\r\n"_s, "windows-1251");
+        writeFile(m_path, comment + "[Filter]\nKeywords=логотип\nCy=Руб\n");
+        IniFile ini(m_path);
+        QCOMPARE(ini.readString(u"Filter"_s, u"Keywords"_s, QString()), u"логотип"_s);
+        ini.writeString(u"Filter"_s, u"Cy"_s, u"Евро"_s);
+        ini.writeString(u"Filter"_s, u"ExcludeKeywords"_s, u"реферат"_s);
+        QCOMPARE(readFile(m_path),
+                 comment + "[Filter]\nKeywords=логотип\nCy=Евро\nExcludeKeywords=реферат\r\n");
+        QCOMPARE(ini.readString(u"Filter"_s, u"Keywords"_s, QString()), u"логотип"_s);
+        QCOMPARE(ini.readString(u"Filter"_s, u"ExcludeKeywords"_s, QString()), u"реферат"_s);
+    }
+
+    void unmarkedUtf16TakesItsMarkWhenItsBytesNoLongerTellTheOrder()
+    {
+        // "Ā" (U+0100) in little-endian has its NUL byte where ASCII has none in big-endian: forty
+        // of them outnumber the file's ASCII characters, and only a mark keeps it little-endian.
+        writeFile(m_path, encoded(u"[Filter]\r\nCy=1\r\n"_s, "UTF-16LE"));
+        IniFile ini(m_path);
+        const QString value(40, QChar(0x100));
+        ini.writeString(u"Filter"_s, u"Keywords"_s, value);
+        QCOMPARE(readFile(m_path),
+                 encoded(u"[Filter]\r\nCy=1\r\nKeywords="_s + value + u"\r\n"_s, "UTF-16LE", "\xFF\xFE"));
+        QCOMPARE(ini.readString(u"Filter"_s, u"Keywords"_s, QString()), value);
+    }
+
+    void utf8FileThatWouldReadAsTheCodePageBecomesUtf8()
+    {
+        // As many UTF-8 lines as code-page ones: a UTF-8 file. With one UTF-8 line fewer it would
+        // be the code page's, and "Руб" would read as other text; its code-page lines become UTF-8.
+        writeFile(m_path, QByteArray("[Filter]\nKeywords=логотип\nCy=Руб\n") +
+                              encoded(u"; заметки\n; ещё\n"_s, "windows-1251"));
+        IniFile ini(m_path);
+        QCOMPARE(ini.readString(u"Filter"_s, u"Cy"_s, QString()), u"Руб"_s);
+        ini.writeString(u"Filter"_s, u"Keywords"_s, u"php"_s);
+        QCOMPARE(readFile(m_path), QByteArray("[Filter]\nKeywords=php\nCy=Руб\n; заметки\n; ещё\n"));
+        QCOMPARE(ini.readString(u"Filter"_s, u"Cy"_s, QString()), u"Руб"_s);
+    }
+
     void windows1251FileReadsTheSameAfterAWrite()
     {
-        // "Р№" in windows-1251 is valid UTF-8 (for "й"); "Руб" is not, and only it told the file's
-        // encoding. Written back in the code page without it, the file would read as UTF-8.
-        writeFile(m_path, encoded(u"[Exchange]\r\nName=Р№\r\n[Filter]\r\nCy=Руб\r\n"_s, "windows-1251"));
+        // "Р№" in windows-1251 is valid UTF-8 (for "й"); "Руб" and "заметки" are not, and as most
+        // such lines they tell the file's encoding. Written back in the code page without "Руб",
+        // the lines that aren't ASCII would be UTF-8 as often as not, and the file would read as
+        // UTF-8 line by line.
+        writeFile(m_path,
+                  encoded(u"; заметки\r\n[Exchange]\r\nName=Р№\r\n[Filter]\r\nCy=Руб\r\n"_s, "windows-1251"));
         IniFile ini(m_path);
         QCOMPARE(ini.readString(u"Exchange"_s, u"Name"_s, QString()), u"Р№"_s);
         ini.writeString(u"Filter"_s, u"Cy"_s, u"USD"_s);
-        QCOMPARE(readFile(m_path),
-                 encoded(u"[Exchange]\r\nName=Р№\r\n[Filter]\r\nCy=USD\r\n"_s, "UTF-16LE", "\xFF\xFE"));
+        QCOMPARE(readFile(m_path), encoded(u"; заметки\r\n[Exchange]\r\nName=Р№\r\n[Filter]\r\nCy=USD\r\n"_s,
+                                           "UTF-16LE", "\xFF\xFE"));
         QCOMPARE(ini.readString(u"Exchange"_s, u"Name"_s, QString()), u"Р№"_s);
     }
 
     void unreadableFileIsNeverReplaced_data()
     {
-        QTest::addColumn<bool>("socket");
-        QTest::newRow("no read permission") << false;
-        QTest::newRow("not a regular file") << true;
+        QTest::addColumn<Unreadable>("kind");
+        QTest::newRow("no read permission") << Unreadable::NoReadPermission;
+        QTest::newRow("socket") << Unreadable::Socket;
+        QTest::newRow("FIFO") << Unreadable::Fifo;                     // a read would wait for a writer
+        QTest::newRow("link to a device") << Unreadable::LinkToDevice; // a read would never end
+        QTest::newRow("larger than 16 MiB") << Unreadable::TooLarge;
+        QTest::newRow("UTF-16 with an unpaired surrogate") << Unreadable::UnpairedSurrogate;
+        QTest::newRow("UTF-16 without a mark, odd size") << Unreadable::OddUtf16;
     }
 
     void unreadableFileIsNeverReplaced()
     {
-        QFETCH(bool, socket);
+        QFETCH(Unreadable, kind);
+        const QByteArray name = QFile::encodeName(m_path);
+        const QByteArray settings = "[AutoUpdate]\r\nPeriod=10\r\n";
+        QByteArray original; // the bytes of a regular file
         int fd = -1;
-        if (socket) {
-            fd = bindSocket(m_path);
-            QVERIFY(fd >= 0);
-        } else {
-            writeFile(m_path, "[AutoUpdate]\nPeriod=10\n");
+        switch (kind) {
+        case Unreadable::NoReadPermission:
+            original = settings;
+            writeFile(m_path, original);
             QVERIFY(QFile::setPermissions(m_path, QFileDevice::WriteOwner));
             if (QFile(m_path).open(QIODevice::ReadOnly))
                 QSKIP("this process reads files without read permission (root)");
+            break;
+        case Unreadable::Socket:
+            fd = bindSocket(m_path);
+            QVERIFY(fd >= 0);
+            break;
+        case Unreadable::Fifo:
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+            break;
+        case Unreadable::LinkToDevice:
+            QVERIFY(QFile::link(u"/dev/zero"_s, m_path));
+            break;
+        case Unreadable::TooLarge:
+            original = paddedTo(settings, kMaxFileSize + 1);
+            break;
+        case Unreadable::UnpairedSurrogate:
+            original = encoded(u"; "_s, "UTF-16LE", "\xFF\xFE") + QByteArray("\x3D\xD8", 2) +
+                       encoded(u"\r\n"_s + QString::fromLatin1(settings), "UTF-16LE");
+            break;
+        case Unreadable::OddUtf16:
+            original = encoded(QString::fromLatin1(settings), "UTF-16LE") + '\n';
+            break;
         }
+        if (kind != Unreadable::NoReadPermission && !original.isEmpty())
+            writeFile(m_path, original);
         const ino_t inode = inodeOf(m_path);
 
         IniFile ini(m_path);
@@ -514,13 +632,57 @@ private slots:
             QCOMPARE(e.message(), u"Unable to write to "_s + m_path);
         }
         QCOMPARE(inodeOf(m_path), inode);
-        if (socket) {
-            QVERIFY(!QFileInfo(m_path).isFile());
-            ::close(fd);
-        } else {
+        switch (kind) {
+        case Unreadable::NoReadPermission:
             QVERIFY(QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-            QCOMPARE(readFile(m_path), QByteArray("[AutoUpdate]\nPeriod=10\n"));
+            break;
+        case Unreadable::Socket:
+            ::close(fd);
+            [[fallthrough]];
+        case Unreadable::Fifo:
+            QVERIFY(!QFileInfo(m_path).isFile());
+            break;
+        case Unreadable::LinkToDevice:
+            QCOMPARE(QFileInfo(m_path).symLinkTarget(), u"/dev/zero"_s);
+            break;
+        default:
+            break;
         }
+        if (!original.isEmpty())
+            QCOMPARE(readFile(m_path), original);
+    }
+
+    void replacementKeepsPermissionsAndOwner_data()
+    {
+        QTest::addColumn<uint>("mode");
+        QTest::newRow("read-only") << 0444u;
+        QTest::newRow("owner only") << 0600u;
+        QTest::newRow("group may write") << 0664u;
+        QTest::newRow("set-group-ID") << 02640u;
+    }
+
+    void replacementKeepsPermissionsAndOwner()
+    {
+        QFETCH(uint, mode);
+        const QByteArray name = QFile::encodeName(m_path);
+        writeFile(m_path, "[Filter]\nCy=USD\n");
+        // Run by root, the program may rewrite a user's file: it stays the user's.
+        const bool root = ::geteuid() == 0;
+        constexpr uid_t kNobody = 65534;
+        if (root)
+            QCOMPARE(::chown(name.constData(), kNobody, kNobody), 0);
+        QCOMPARE(::chmod(name.constData(), mode), 0);
+        const struct stat before = statusOf(m_path);
+        QCOMPARE(before.st_mode & 07777, mode);
+
+        IniFile ini(m_path);
+        ini.writeString(u"Filter"_s, u"Cy"_s, u"Руб"_s);
+        QCOMPARE(readFile(m_path), QByteArray("[Filter]\nCy=Руб\n"));
+        const struct stat after = statusOf(m_path);
+        QVERIFY(after.st_ino != before.st_ino); // replaced, not rewritten in place
+        QCOMPARE(after.st_mode & 07777, mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
     }
 
     void interruptedWriteLeavesTheOldFileWhole()
