@@ -1,8 +1,10 @@
 // kestrova-update [--dir FOLDER]: one update run without a window, the program's own run, on
-// FOLDER/db.mdb and FOLDER/Kestrova.ini (default: the folder of this executable).
+// FOLDER/db.mdb and FOLDER/Kestrova.ini (default: the folder of this executable when it holds
+// db.mdb, else the user's data and configuration folders, as settings::DataFolders decides).
 
 #include "harvest/SharedState.h"
 #include "harvest/UpdateThread.h"
+#include "settings/DataFolders.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsError.h"
@@ -36,7 +38,6 @@ enum ExitCode
     kFeedsFailed = 4, ///< the run went through, but some feeds could not be had
     kSignalBase = 128
 };
-
 
 std::atomic<harvest::UpdateThread*> g_thread = nullptr;
 std::atomic_int g_stopSignal = 0;
@@ -72,8 +73,7 @@ QString feedLine(const harvest::FeedReport& report)
                waitEnd(report);
     if (!report.fetched)
         return line + u"лента не получена: "_s + report.error;
-    line += u"элементов %1, принято %2, новых %3, обновлено %4, без изменений %5"_s
-                .arg(report.items)
+    line += u"элементов %1, принято %2, новых %3, обновлено %4, без изменений %5"_s.arg(report.items)
                 .arg(report.accepted)
                 .arg(report.inserted)
                 .arg(report.updated)
@@ -96,9 +96,11 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Одно обновление проектов Kestrova без окна."_s);
     parser.addHelpOption();
-    const QCommandLineOption dirOption(QStringLiteral("dir"),
-                                       u"Папка с db.mdb и Kestrova.ini (по умолчанию папка программы)."_s,
-                                       QStringLiteral("FOLDER"));
+    const QCommandLineOption dirOption(
+        QStringLiteral("dir"),
+        u"Папка с db.mdb и Kestrova.ini (по умолчанию папка программы, если в ней есть db.mdb, "
+        "иначе ~/.local/share/kestrova и ~/.config/kestrova)."_s,
+        QStringLiteral("FOLDER"));
     parser.addOption(dirOption);
     if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
         err << "kestrova-update: "
@@ -109,10 +111,19 @@ int main(int argc, char** argv)
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(kDone);
 
-    const QDir folder(parser.isSet(dirOption) ? parser.value(dirOption)
-                                              : QCoreApplication::applicationDirPath());
-    const QString databasePath = folder.absoluteFilePath(QStringLiteral("db.mdb"));
-    const QString iniFileName = folder.absoluteFilePath(QStringLiteral("Kestrova.ini"));
+    // The folder given, the program's own when it holds a database, else the user's folders,
+    // which the first start fills from the shipped database.
+    const settings::DataFolders folders = settings::DataFolders::locate(
+        QCoreApplication::applicationDirPath(),
+        parser.isSet(dirOption) ? QDir(parser.value(dirOption)).absolutePath() : QString());
+    try {
+        folders.prepare();
+    } catch (const settings::SettingsError& error) {
+        err << "kestrova-update: " << error.message() << '\n';
+        return kNoDatabase;
+    }
+    const QString databasePath = folders.databasePath();
+    const QString iniFileName = folders.settingsPath();
 
     // A database that can't be opened is told plainly before any request is sent.
     if (!QFileInfo::exists(databasePath)) {
@@ -142,14 +153,12 @@ int main(int argc, char** argv)
                      [&](const harvest::FeedReport& report) { out << feedLine(report) << Qt::endl; });
     QObject::connect(&thread, &harvest::UpdateThread::versionNoticeStored, &app,
                      [&](const settings::VersionNotice& notice) {
-                         out << u"Доступна новая версия: %1 %2"_s.arg(notice.number, notice.path)
-                             << Qt::endl;
+                         out << u"Доступна новая версия: %1 %2"_s.arg(notice.number, notice.path) << Qt::endl;
                      });
     QObject::connect(
         &thread, &harvest::UpdateThread::runFinished, &app, [&](const harvest::RunSummary& summary) {
             out << u"Лент прочитано: %1, не получено: %2. Элементов: %3, принято: %4, новых: %5, "
-                      "обновлено: %6, без изменений: %7."_s
-                       .arg(summary.feedsRead)
+                   "обновлено: %6, без изменений: %7."_s.arg(summary.feedsRead)
                        .arg(summary.feedsFailed)
                        .arg(summary.items)
                        .arg(summary.accepted)
