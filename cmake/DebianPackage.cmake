@@ -11,9 +11,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://kestrova.example/)
+# The extended description; CPack puts the summary above it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "keep up with the new projects of a freelance exchange
-Kestrova watches a freelance exchange for you. Subscribe to the exchange's
+  "Kestrova watches a freelance exchange for you. Subscribe to the exchange's
 sections, and Kestrova fetches their RSS feeds, by hand or every few minutes,
 and keeps the projects that pass your filter (budget range in any currency,
 projects without a budget, keywords, words to keep out) in a local SQLite
