@@ -39,6 +39,7 @@ enum ExitCode
     kSignalBase = 128
 };
 
+
 std::atomic<harvest::UpdateThread*> g_thread = nullptr;
 std::atomic_int g_stopSignal = 0;
 
@@ -73,7 +74,8 @@ QString feedLine(const harvest::FeedReport& report)
                waitEnd(report);
     if (!report.fetched)
         return line + u"лента не получена: "_s + report.error;
-    line += u"элементов %1, принято %2, новых %3, обновлено %4, без изменений %5"_s.arg(report.items)
+    line += u"элементов %1, принято %2, новых %3, обновлено %4, без изменений %5"_s
+                .arg(report.items)
                 .arg(report.accepted)
                 .arg(report.inserted)
                 .arg(report.updated)
@@ -153,12 +155,14 @@ int main(int argc, char** argv)
                      [&](const harvest::FeedReport& report) { out << feedLine(report) << Qt::endl; });
     QObject::connect(&thread, &harvest::UpdateThread::versionNoticeStored, &app,
                      [&](const settings::VersionNotice& notice) {
-                         out << u"Доступна новая версия: %1 %2"_s.arg(notice.number, notice.path) << Qt::endl;
+                         out << u"Доступна новая версия: %1 %2"_s.arg(notice.number, notice.path)
+                             << Qt::endl;
                      });
     QObject::connect(
         &thread, &harvest::UpdateThread::runFinished, &app, [&](const harvest::RunSummary& summary) {
             out << u"Лент прочитано: %1, не получено: %2. Элементов: %3, принято: %4, новых: %5, "
-                   "обновлено: %6, без изменений: %7."_s.arg(summary.feedsRead)
+                      "обновлено: %6, без изменений: %7."_s
+                       .arg(summary.feedsRead)
                        .arg(summary.feedsFailed)
                        .arg(summary.items)
                        .arg(summary.accepted)
