@@ -4,7 +4,8 @@
 
 namespace kestrova::settings {
 
-/// A settings file that could not be written: "Unable to write to <full path>".
+/// A settings file that could not be written: "Unable to write to <full path>"; or the user's
+/// data folders that could not be made (DataFolders::prepare).
 class SettingsError : public Error
 {
 public:

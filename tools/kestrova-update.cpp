@@ -4,6 +4,7 @@
 #include "base/ProgramFolder.h"
 #include "harvest/SharedState.h"
 #include "harvest/UpdateRunner.h"
+#include "settings/DataFolders.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsError.h"
@@ -90,7 +91,7 @@ QString feedLine(const harvest::FeedReport& report)
 /// while another process holds the database.
 struct Arguments
 {
-    QDir folder;
+    QString folder; ///< the folder given with --dir, absolute; empty without one
     std::chrono::milliseconds lockWait = store::kLockWait;
 };
 
@@ -100,9 +101,11 @@ std::optional<Arguments> readArguments(const QCoreApplication& app, QTextStream&
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Одно обновление проектов Kestrova без окна."_s);
     parser.addHelpOption();
-    const QCommandLineOption dirOption(QStringLiteral("dir"),
-                                       u"Папка с db.mdb и Kestrova.ini (по умолчанию папка программы)."_s,
-                                       QStringLiteral("FOLDER"));
+    const QCommandLineOption dirOption(
+        QStringLiteral("dir"),
+        u"Папка с db.mdb и Kestrova.ini (по умолчанию папка программы, если в ней есть db.mdb, "
+        "иначе ~/.local/share/kestrova и ~/.config/kestrova)."_s,
+        QStringLiteral("FOLDER"));
     parser.addOption(dirOption);
     // How long the start waits while another process holds the database (tests give a short one).
     QCommandLineOption lockWaitOption(QStringLiteral("lock-wait"), QString(), QStringLiteral("SECONDS"));
@@ -126,8 +129,8 @@ std::optional<Arguments> readArguments(const QCoreApplication& app, QTextStream&
     }
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(kDone);
-    arguments.folder =
-        QDir(parser.isSet(dirOption) ? parser.value(dirOption) : QCoreApplication::applicationDirPath());
+    if (parser.isSet(dirOption))
+        arguments.folder = QDir(parser.value(dirOption)).absolutePath();
     return arguments;
 }
 
@@ -217,8 +220,18 @@ int main(int argc, char** argv)
     const std::optional<Arguments> arguments = readArguments(app, err);
     if (!arguments)
         return kUsage;
-    const QString databasePath = arguments->folder.absoluteFilePath(kDatabaseFileName);
-    const QString iniFileName = arguments->folder.absoluteFilePath(kIniFileName);
+    // The folder given, the program's own when it holds a database, else the user's folders,
+    // which the first start fills from the shipped database.
+    const settings::DataFolders folders =
+        settings::DataFolders::locate(QCoreApplication::applicationDirPath(), arguments->folder);
+    try {
+        folders.prepare();
+    } catch (const settings::SettingsError& error) {
+        err << "kestrova-update: " << error.message() << '\n';
+        return kNoDatabase;
+    }
+    const QString databasePath = folders.databasePath();
+    const QString iniFileName = folders.settingsPath();
     if (!databaseOpens(databasePath, arguments->lockWait, err))
         return kNoDatabase;
 
