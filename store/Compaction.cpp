@@ -200,6 +200,28 @@ void replaceWithCopy(const QString& targetPath, const QString& copyPath)
     syncPath(QFileInfo(targetPath).absolutePath(), O_RDONLY | O_DIRECTORY);
 }
 
+/// A new file for the compacted copy in `folder`, locked by `copy` until it has replaced the
+/// database, so that no other compaction takes it for a stale one; empty when none can be had.
+/// Left empty: VACUUM INTO accepts an empty file, and the name stays ours meanwhile.
+QString reserveCopy(const QString& folder, ExclusiveLock& copy)
+{
+    QTemporaryFile temporary(QDir(folder).filePath(kCopyTemplate));
+    temporary.setAutoRemove(false);
+    if (!temporary.open()) {
+        qCWarning(log) << "compaction: no copy can be made in" << folder;
+        return {};
+    }
+    const QString copyPath = temporary.fileName();
+    temporary.close(); // SQLite opens it itself
+    if (!copy.take(copyPath, false)) {
+        QFile::remove(copyPath);
+        return {};
+    }
+    if (!copy.holds(copyPath))
+        return {}; // the name was taken from us meanwhile: not ours to remove
+    return copyPath;
+}
+
 void compact(const QString& source, const QString& destination, Rule rule)
 {
     // A link is compacted in its target's place, so the link stays a link; connections lock
@@ -229,30 +251,13 @@ void compact(const QString& source, const QString& destination, Rule rule)
     if (rule == Rule::WhenWorthIt && !hasNoticeableFreeSpace(targetPath))
         return;
 
-    QString copyPath;
-    QTemporaryFile temporary(QDir(folder).filePath(kCopyTemplate));
     ExclusiveLock copy;
-    if (!destination.isEmpty()) {
-        copyPath = QFileInfo(QDir::current(), destination).absoluteFilePath();
+    const QString copyPath = destination.isEmpty() ? reserveCopy(folder, copy)
+                                                   : QFileInfo(QDir::current(), destination).absoluteFilePath();
+    if (copyPath.isEmpty())
+        return;
+    if (!destination.isEmpty())
         QFile::remove(copyPath);
-    } else {
-        // Left empty: VACUUM INTO accepts an empty file, and the name stays ours meanwhile. It is
-        // locked until it has replaced the database, so that no other compaction takes it for a
-        // stale one.
-        temporary.setAutoRemove(false);
-        if (!temporary.open()) {
-            qCWarning(log) << "compaction: no copy can be made in" << folder;
-            return;
-        }
-        copyPath = temporary.fileName();
-        temporary.close(); // SQLite opens it itself
-        if (!copy.take(copyPath, false)) {
-            QFile::remove(copyPath);
-            return;
-        }
-        if (!copy.holds(copyPath))
-            return; // the name was taken from us meanwhile: not ours to remove
-    }
 
     if (!vacuumInto(targetPath, copyPath)) {
         qCWarning(log) << "compaction: the copy failed";
