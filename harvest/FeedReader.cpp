@@ -1,5 +1,9 @@
 #include "harvest/FeedReader.h"
 
+// One file, longer than the others: the expat handlers below are one state machine over the
+// feed's nesting (document, channel, item, field) and share its state; split across files, each
+// handler would have to be read beside the others all the same.
+
 #include <QStringDecoder>
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 #pragma once
 
-// Every SQL text of the program. Outside values are always bound as parameters.
+// Every SQL text of the program. Outside values are always bound as parameters. Longer than the
+// program's other files on purpose: one home for every statement, so that a change of the schema
+// is checked against all of them in one read.
 
 #include "base/ProgramFolder.h"
 #include "store/CurrencyRates.h"
