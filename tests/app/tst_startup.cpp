@@ -6,8 +6,10 @@
 #include "ui/main/Tray.h"
 #include "ui/main/Workspace.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QProcess>
 #include <QSystemTrayIcon>
 
 #include <fcntl.h>
@@ -229,6 +231,46 @@ private slots:
         QCOMPARE(QFileInfo::exists(dataFolder + u"/db.mdb"_s), shipped && (!portable || userDatabase));
         if (!portable)
             QCOMPARE(files(root.filePath(u"usr"_s)), installed);
+    }
+
+    // The real program placed in a folder whose name isn't UTF-8: Qt can't name that folder, so
+    // the program says so and takes no other for it (once it took the current directory's db.mdb).
+    void aProgramFolderNamedInOtherBytesEndsTheStart()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir made(dir.filePath(u"made-XXXXXX"_s));
+        QVERIFY(QFile::copy(QStringLiteral(KESTROVA_EXE), made.filePath(u"kestrova"_s)));
+        made.setAutoRemove(false);
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/\xff\xfe";
+        QCOMPARE(::rename(QFile::encodeName(made.path()).constData(), folder.constData()), 0);
+        const QString currentDatabase = m_program->filePath(u"db.mdb"_s);
+        m_db.reset();
+        const QStringList before = files(m_program->path());
+
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"HOME"_s, dir.filePath(u"home"_s));
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_program->path()); // a folder with a database of its own
+        // The shell passes the folder's bytes as they are, which QProcess's program name can't.
+        process.start(u"/bin/sh"_s, {u"-c"_s, u"exec \"$0/$(printf '\\377\\376')/kestrova\""_s, dir.path()});
+        QString err;
+        QDeadlineTimer deadline(20000);
+        while (!err.contains(u"не в кодировке UTF-8"_s) && !deadline.hasExpired() &&
+               process.state() != QProcess::NotRunning) {
+            process.waitForReadyRead(100);
+            err += QString::fromUtf8(process.readAllStandardError());
+        }
+        // It waits for the message to be read; what it would have done is already done.
+        process.kill();
+        process.waitForFinished();
+        QVERIFY2(err.contains(u"не в кодировке UTF-8"_s), qPrintable(err));
+        QCOMPARE(files(m_program->path()), before);
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"home"_s)));
+        QVERIFY(QFileInfo::exists(currentDatabase));
+        QCOMPARE(::rename(folder.constData(), QFile::encodeName(made.path()).constData()), 0);
+        made.setAutoRemove(true);
     }
 
     void startUpCompactsOnlyWhatGivesBackSpace_data()
