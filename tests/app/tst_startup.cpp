@@ -1,6 +1,6 @@
 // The start-up sequence as the program runs it before its window: the single-instance guard,
-// compaction, the database's test, its connection and upgrade, and the settings that survive a
-// failed start.
+// the folders of the database and the settings (the program's own or the user's), compaction,
+// the database's test, its connection and upgrade, and the settings that survive a failed start.
 #include "app/Startup.h"
 #include "tests/ui/main/MainWindowTest.h"
 #include "ui/main/Tray.h"
