@@ -1,17 +1,16 @@
 #include "app/Startup.h"
 
-#include "base/ProgramFolder.h"
+#include "settings/DataFolders.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "settings/SettingsError.h"
 #include "store/Compaction.h"
 #include "store/Schema.h"
-#include "store/Sql.h"
 #include "store/StoreError.h"
 #include "ui/ErrorReport.h"
 #include "ui/main/Workspace.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPoint>
@@ -26,11 +25,23 @@ const QString Startup::kNoDatabaseText =
 
 namespace {
 
+/// What the window says when the database doesn't open: a database held too long by another
+/// process, or a file that is none, has its own text under the common one.
+QString connectionFailedText(const store::StoreError& error)
+{
+    switch (error.kind()) {
+    case FailureKind::DatabaseBusy:
+    case FailureKind::NotADatabase:
+        return ui::Workspace::kConnectionFailedText + u"\n\n"_s + error.message();
+    default:
+        return ui::Workspace::kConnectionFailedText;
+    }
+}
 
 } // namespace
 
 Startup::Startup(const StartupOptions& options)
-    : m_currentDir(options.currentDir.isEmpty() ? QDir::currentPath() : options.currentDir)
+    : m_lockWait(options.lockWait)
     , m_workspace(std::make_unique<ui::Workspace>())
 {}
 
@@ -43,33 +54,45 @@ std::unique_ptr<ui::Workspace> Startup::run(const StartupOptions& options)
     if (options.instanceGuard && !options.instanceGuard())
         startup.requestEnd();
 
+    startup.locateFolders(options);
     // Compaction of the file that the connection will open.
-    workspace.databasePath = QDir(startup.m_currentDir).absoluteFilePath(kDatabaseFileName);
-    store::compactDatabaseIfWorthIt(QDir(startup.m_currentDir).filePath(kDatabaseFileName));
+    store::compactDatabaseIfWorthIt(workspace.databasePath);
 
-    workspace.iniFileName =
-        options.iniFileName.isEmpty() ? QDir(options.programDir).filePath(kIniFileName) : options.iniFileName;
     // The lists open in the order the user left them in.
     workspace.listOrders = settings::loadListOrders(settings::IniFile(workspace.iniFileName));
 
-    workspace.databaseFound = QFileInfo::exists(QDir(options.programDir).filePath(kDatabaseFileName));
+    workspace.databaseFound = QFileInfo::exists(workspace.databasePath);
     if (workspace.databaseFound)
         startup.openDatabase();
     else
-        startup.fail(kNoDatabaseText); // the program folder lacks its database
+        startup.fail(kNoDatabaseText); // the program folder or the user's lacks its database
 
     // Also after a failed start, so that the shutdown writes back what the file held.
     ui::guarded(nullptr, [&startup] { startup.loadSettings(); });
     return std::move(startup.m_workspace);
 }
 
+void Startup::locateFolders(const StartupOptions& options)
+{
+    const settings::DataFolders folders =
+        settings::DataFolders::locate(options.programDir, {}, options.environment);
+    m_workspace->databasePath = folders.databasePath();
+    m_workspace->iniFileName = options.iniFileName.isEmpty() ? folders.settingsPath() : options.iniFileName;
+    // The first start in the user's folders; a failure is told, then the missing database.
+    try {
+        folders.prepare();
+    } catch (const settings::SettingsError& error) {
+        QMessageBox::warning(nullptr, kErrorCaption, error.message());
+    }
+}
+
 void Startup::openDatabase()
 {
-    // The connection, from the current directory; it never creates a file.
+    // The connection never creates a file.
     try {
-        m_workspace->connection.open(store::sql::kConnectionDescription, m_currentDir);
-    } catch (const store::StoreError&) {
-        fail(ui::Workspace::kConnectionFailedText);
+        m_workspace->connection.openFile(m_workspace->databasePath, m_lockWait);
+    } catch (const store::StoreError& error) {
+        fail(connectionFailedText(error));
         return;
     }
     m_workspace->databasePath = m_workspace->connection.filePath();

@@ -12,12 +12,13 @@ struct Workspace;
 
 namespace kestrova::app {
 
-/// The start-up sequence, in its order: the single-instance guard, compaction of the database
-/// when it gives back space, the lists' orders, the test that the program folder holds its
-/// database, the connection (from the current directory; it never creates a file), the schema's
-/// upgrade, then the rest of the settings. Failures are shown as they happen; the workspace
-/// comes back all the same, so that the window's end writes back what the file held.
-/// Window thread only.
+/// The start-up sequence, in its order: the single-instance guard, the folders of the database
+/// and the settings (the program folder when it holds a db.mdb, else the user's folders, made and
+/// given the shipped database at the first start), compaction of the database when it gives
+/// back space, the lists' orders, the test that the database is there, the connection (it never
+/// creates a file), the schema's upgrade, then the rest of the settings. Failures are shown as they happen;
+/// the workspace comes back all the same, so that the window's end writes back what the file held. Window
+/// thread only.
 class Startup
 {
 public:
@@ -30,13 +31,15 @@ public:
 private:
     explicit Startup(const StartupOptions& options);
 
+    /// The database's and the settings' paths into the workspace; the user's folders prepared.
+    void locateFolders(const StartupOptions& options);
     void openDatabase();
     void loadSettings();
     /// Shows why the program can't start and asks it to end.
     void fail(const QString& text);
     void requestEnd();
 
-    QString m_currentDir;
+    std::chrono::milliseconds m_lockWait;
     std::unique_ptr<ui::Workspace> m_workspace;
 };
 

@@ -4,8 +4,12 @@
 #include "app/InstanceGuard.h"
 #include "app/Program.h"
 #include "app/RuntimeFolder.h"
+#include "app/Startup.h"
 #include "app/StartupOptions.h"
 #include "app/TerminationSignals.h"
+#include "base/Logging.h"
+#include "settings/DataFolders.h"
+#include "settings/SettingsError.h"
 #include "ui/Translations.h"
 #include "ui/main/MainWindow.h"
 #include "ui/settings/Autostart.h"
@@ -13,7 +17,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
+#include <QMessageBox>
 
 using namespace kestrova;
 
@@ -41,11 +45,18 @@ int main(int argc, char** argv)
     ui::applyDarkSkin(app);
     ui::installRussianQtTexts(app);
 
-    app::InstanceGuard guard;
-
+    // The folder decides where the data lives: one that can't be named ends the program, no
+    // other (the current directory) stands in for it.
     app::StartupOptions options;
-    options.programDir = QCoreApplication::applicationDirPath();
-    options.currentDir = QDir::currentPath();
+    try {
+        options.programDir = settings::DataFolders::programFolder();
+    } catch (const settings::SettingsError& error) {
+        qCCritical(ui::log).noquote() << error.message();
+        QMessageBox::critical(nullptr, app::Startup::kErrorCaption, error.message());
+        return 1;
+    }
+
+    app::InstanceGuard guard;
     options.startHidden = arguments.isSet(hidden);
     options.instanceGuard = [&guard, startHidden = options.startHidden] {
         return guard.acquire(!startHidden);

@@ -3,11 +3,13 @@
 #include "base/ProgramFolder.h"
 #include "settings/SettingsError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <climits>
 #include <unistd.h>
 
 namespace kestrova::settings {
@@ -63,6 +65,33 @@ void copyContent(QFile& from, QFileDevice& to)
 }
 
 } // namespace
+
+QString DataFolders::programFolder()
+{
+    QByteArray executable(PATH_MAX, '\0');
+    const ssize_t size = ::readlink("/proc/self/exe", executable.data(), executable.size());
+    if (size > 0 && size < executable.size()) {
+        executable.truncate(size);
+        const qsizetype slash = executable.lastIndexOf('/');
+        return folderName(slash > 0 ? executable.left(slash) : QByteArray("/"));
+    }
+    // Without /proc Qt finds the program by its name; it gives no name it can't decode.
+    const QString folder = QCoreApplication::applicationDirPath();
+    if (folder.isEmpty())
+        throw SettingsError(u"Не удалось определить папку программы"_s);
+    return folder;
+}
+
+QString DataFolders::folderName(const QByteArray& path)
+{
+    const QString name = QFile::decodeName(path);
+    if (path.isEmpty())
+        throw SettingsError(u"Не задана папка"_s);
+    if (QFile::encodeName(name) != path)
+        throw SettingsError(u"Имя папки %1 не в кодировке UTF-8, Kestrova не может с ней работать: "
+                            "переименуйте папку"_s.arg(name));
+    return name;
+}
 
 DataFolders DataFolders::locate(const QString& programFolder, const QString& chosenFolder,
                                 const QProcessEnvironment& environment)

@@ -29,7 +29,16 @@ public:
     /// The shipped database, relative to the program's folder.
     static const QString kShippedDatabase;
 
-    /// The folders of the program whose executable lies in `programFolder`. `chosenFolder` is
+    /// The folder of the running program's executable, from the bytes the system gives for it
+    /// (/proc/self/exe). Throws SettingsError when it can't be had or named (see folderName), so
+    /// that no caller takes an empty name for the current directory.
+    static QString programFolder();
+    /// The name of the folder whose path the system gives as `path`. File names are UTF-8 to
+    /// Qt: other bytes would decode to another name, one of a folder that doesn't exist or,
+    /// worse, another one. Throws SettingsError, saying so, for such a path and an empty one.
+    static QString folderName(const QByteArray& path);
+
+    /// The folders of the program whose executable lies in `programFolder` (absolute). `chosenFolder` is
     /// the folder given with --dir (empty: none). XDG_DATA_HOME, XDG_CONFIG_HOME and HOME are
     /// read from `environment`; an XDG variable that is unset, empty or not an absolute path
     /// counts as unset, as the XDG base directory rules say.

@@ -1,5 +1,5 @@
 // kestrova-update [--dir FOLDER]: one update run without a window, the program's own run, on
-// FOLDER/db.mdb and FOLDER/Kestrova.ini (default: the folder of this executable).
+// FOLDER/db.mdb and FOLDER/Kestrova.ini (default: as settings/DataFolders decides).
 
 #include "base/ProgramFolder.h"
 #include "harvest/SharedState.h"
@@ -15,13 +15,16 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -95,8 +98,40 @@ struct Arguments
     std::chrono::milliseconds lockWait = store::kLockWait;
 };
 
-/// The arguments; nullopt when they are bad, which has been told on `err`.
-std::optional<Arguments> readArguments(const QCoreApplication& app, QTextStream& err)
+/// The current directory as the system names it; throws SettingsError when Qt can't name it.
+QString currentFolder()
+{
+    QByteArray folder(PATH_MAX, '\0');
+    if (::getcwd(folder.data(), folder.size()) == nullptr)
+        throw settings::SettingsError(u"Не удалось определить текущую папку"_s);
+    return settings::DataFolders::folderName(folder.left(folder.indexOf('\0')));
+}
+
+/// The folder given with --dir, absolute, read from the bytes the system passed (`argv`): Qt's
+/// own reading of the arguments turns a name that isn't UTF-8 into another one. Throws
+/// SettingsError for a folder that can't be named.
+QString chosenFolder(const QString& parsed, int argc, char** argv)
+{
+    QString folder = parsed;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        const QString decoded = QFile::decodeName(argument);
+        if (decoded == parsed) {
+            folder = settings::DataFolders::folderName(argument);
+            break;
+        }
+        if (decoded.startsWith(u'-') && decoded.endsWith(u'=' + parsed)) { // --dir=FOLDER
+            folder = settings::DataFolders::folderName(argument.mid(argument.indexOf('=') + 1));
+            break;
+        }
+    }
+    return QDir::isAbsolutePath(folder) ? QDir::cleanPath(folder)
+                                        : QDir(currentFolder()).absoluteFilePath(folder);
+}
+
+/// The arguments; nullopt when they are bad, which has been told on `err`. Throws SettingsError
+/// for a folder that can't be named.
+std::optional<Arguments> readArguments(const QCoreApplication& app, int argc, char** argv, QTextStream& err)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Одно обновление проектов Kestrova без окна."_s);
@@ -122,7 +157,8 @@ std::optional<Arguments> readArguments(const QCoreApplication& app, QTextStream&
         bool read = false;
         const double seconds = parser.value(lockWaitOption).toDouble(&read);
         if (!read || seconds < 0) {
-            err << u"kestrova-update: неверное время ожидания: %1"_s.arg(parser.value(lockWaitOption)) << '\n';
+            err << u"kestrova-update: неверное время ожидания: %1"_s.arg(parser.value(lockWaitOption))
+                << '\n';
             return std::nullopt;
         }
         arguments.lockWait = std::chrono::milliseconds(qRound64(seconds * 1000));
@@ -130,7 +166,7 @@ std::optional<Arguments> readArguments(const QCoreApplication& app, QTextStream&
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(kDone);
     if (parser.isSet(dirOption))
-        arguments.folder = QDir(parser.value(dirOption)).absolutePath();
+        arguments.folder = chosenFolder(parser.value(dirOption), argc, argv);
     return arguments;
 }
 
@@ -217,19 +253,24 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    const std::optional<Arguments> arguments = readArguments(app, err);
-    if (!arguments)
-        return kUsage;
     // The folder given, the program's own when it holds a database, else the user's folders,
-    // which the first start fills from the shipped database.
-    const settings::DataFolders folders =
-        settings::DataFolders::locate(QCoreApplication::applicationDirPath(), arguments->folder);
+    // which the first start fills from the shipped database. A folder that can't be named ends
+    // the run: no other folder stands in for it.
+    std::optional<Arguments> arguments;
+    std::optional<settings::DataFolders> located;
     try {
-        folders.prepare();
+        arguments = readArguments(app, argc, argv, err);
+        if (!arguments)
+            return kUsage;
+        located = settings::DataFolders::locate(
+            arguments->folder.isEmpty() ? settings::DataFolders::programFolder() : QString(),
+            arguments->folder);
+        located->prepare();
     } catch (const settings::SettingsError& error) {
         err << "kestrova-update: " << error.message() << '\n';
         return kNoDatabase;
     }
+    const settings::DataFolders& folders = *located;
     const QString databasePath = folders.databasePath();
     const QString iniFileName = folders.settingsPath();
     if (!databaseOpens(databasePath, arguments->lockWait, err))

@@ -65,7 +65,6 @@ class TestProgram : public QObject
     {
         app::StartupOptions options;
         options.programDir = m_dir->path();
-        options.currentDir = m_dir->path();
         options.trayAvailable = [] {
             return true;
         };

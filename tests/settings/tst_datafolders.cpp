@@ -8,6 +8,7 @@
 #include "store/Query.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -192,6 +193,38 @@ private slots:
         const DataFolders unset = DataFolders::locate(path(u"~/usr/bin"_s));
         QCOMPARE(unset.databasePath(), QDir::homePath() + u"/.local/share/kestrova/db.mdb"_s);
         QCOMPARE(unset.settingsPath(), QDir::homePath() + u"/.config/kestrova/Kestrova.ini"_s);
+    }
+
+    // A folder is named to Qt only when its bytes come back the same: others would name
+    // another folder (Qt reads file names as UTF-8), or none, which would be the current one.
+    void folderName_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("name"); // null: refused
+        QTest::newRow("ASCII") << QByteArray("/usr/bin") << u"/usr/bin"_s;
+        QTest::newRow("UTF-8") << u"/home/u/Мои программы ü"_s.toUtf8() << u"/home/u/Мои программы ü"_s;
+        QTest::newRow("invalid bytes") << QByteArray("/tmp/\xff\xfe") << QString();
+        QTest::newRow("windows-1251") << QByteArray("/tmp/\xcf\xe0\xef\xea\xe0") << QString();
+        QTest::newRow("an overlong encoding of '/'") << QByteArray("/tmp/a\xc0\xaf"
+                                                                   "b")
+                                                     << QString();
+        QTest::newRow("empty") << QByteArray() << QString();
+    }
+
+    void folderName()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, name);
+        if (!name.isNull()) {
+            QCOMPARE(DataFolders::folderName(path), name);
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(settings::SettingsError, DataFolders::folderName(path));
+    }
+
+    void programFolderIsTheExecutables()
+    {
+        QCOMPARE(DataFolders::programFolder(), QCoreApplication::applicationDirPath());
     }
 
     // What the first start (and every later one) finds in the user's data folder, and leaves there.

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -350,6 +351,78 @@ private slots:
         if (setup == u"empty file"_s) { // refused before anything was written to it
             QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"db.mdb"_s});
             QCOMPARE(QFileInfo(dir.filePath(u"db.mdb"_s)).size(), 0);
+        }
+    }
+
+    // A folder is named by its bytes. One whose name isn't UTF-8 can't be named to Qt: the run
+    // ends with status 1 and says so, and no other folder (the current directory, the user's
+    // folders) stands in for it.
+    void folderNamedInOtherBytes_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("how"); // "placed": the program copied into it; "--dir", "--dir="
+        QTest::addColumn<int>("exitCode");
+        const QByteArray utf8 = u"Папка ü"_s.toUtf8();
+        QTest::newRow("UTF-8, the program in it") << utf8 << u"placed"_s << 0;
+        QTest::newRow("UTF-8, --dir") << utf8 << u"--dir"_s << 0;
+        QTest::newRow("not UTF-8, the program in it") << QByteArray("\xff\xfe") << u"placed"_s << 1;
+        QTest::newRow("not UTF-8, --dir") << QByteArray("a\xff\xfe") << u"--dir"_s << 1;
+        QTest::newRow("not UTF-8, --dir=") << QByteArray("\xe9t\xe9") << u"--dir="_s << 1;
+    }
+
+    void folderNamedInOtherBytes()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, how);
+        QFETCH(int, exitCode);
+
+        QTemporaryDir dir;
+        // The folder, made under a name Qt can write and then given its own by its bytes.
+        QTemporaryDir made(dir.filePath(u"made-XXXXXX"_s));
+        const QString database = makeFolder(made);
+        if (how == u"placed"_s)
+            QVERIFY(QFile::copy(QStringLiteral(KESTROVA_UPDATE_EXE), made.filePath(u"kestrova-update"_s)));
+        made.setAutoRemove(false);
+        const QByteArray folder = QFile::encodeName(dir.path()) + '/' + name;
+        QCOMPARE(::rename(QFile::encodeName(made.path()).constData(), folder.constData()), 0);
+        // The current directory holds a database of its own.
+        QTemporaryDir current;
+        const QString currentDatabase = makeFolder(current);
+        m_server.setResponse(u"/rss/all.xml?subcategory=1&category=1"_s,
+                             TestResponse::ok(rss(item("g", "Сайт"))));
+        m_server.setResponse(u"/rss/all.xml?subcategory=2&category=1"_s, TestResponse::ok(rss({})));
+
+        // The shell passes the bytes as they are, which QProcess's arguments can't.
+        QString escaped;
+        for (const char byte : name)
+            escaped += u"\\%1"_s.arg(uint(uchar(byte)), 3, 8, QChar(u'0'));
+        const QString command = how == u"placed"_s  ? u"exec \"$1/$(printf \"$2\")/kestrova-update\""_s
+                                : how == u"--dir"_s ? u"exec \"$0\" --dir \"$1/$(printf \"$2\")\""_s
+                                                    : u"exec \"$0\" \"--dir=$1/$(printf \"$2\")\""_s;
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"HOME"_s, dir.filePath(u"home"_s));
+        environment.remove(u"XDG_DATA_HOME"_s);
+        environment.remove(u"XDG_CONFIG_HOME"_s);
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(current.path());
+        QSignalSpy finished(&process, &QProcess::finished);
+        process.start(u"/bin/sh"_s,
+                      {u"-c"_s, command, QStringLiteral(KESTROVA_UPDATE_EXE), dir.path(), escaped});
+        QVERIFY(finished.wait(30000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(process.exitCode() == exitCode, qPrintable(err));
+
+        QVERIFY(stored(currentDatabase).isEmpty());
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"home"_s)));
+        QCOMPARE(::rename(folder.constData(), QFile::encodeName(made.path()).constData()), 0);
+        made.setAutoRemove(true);
+        if (exitCode == 0) {
+            QCOMPARE(stored(database), QStringList{u"g Сайт"_s});
+        } else {
+            QVERIFY2(err.contains(u"не в кодировке UTF-8"_s), qPrintable(err));
+            QVERIFY(stored(database).isEmpty());
+            QCOMPARE(m_server.requests().size(), 0);
         }
     }
 

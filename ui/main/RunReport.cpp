@@ -19,6 +19,8 @@ const QString kRunEnded = u"Обновление прервано: %1"_s;
 const QString kFeedsWaiting = u"Отложено лент: %1 — %2: сервер просил подождать до %3"_s;
 const QString kFeedWaiting = u"%1: сервер просил подождать до %2"_s;
 const QString kFailedFeedWaits = u"%1: %2; сервер просил подождать до %3"_s;
+/// Items of read feeds that were dropped as unreadable: no failure of the run, so no balloon.
+const QString kItemsSkipped = u"Пропущено нечитаемых элементов: %1"_s;
 
 } // namespace
 
@@ -63,6 +65,10 @@ QString RunReport::report(const harvest::RunSummary& summary, const QDate& today
         shown << kFeedsWaiting.arg(summary.deferredFeeds.size()).arg(first.name, waitEnd(first.waitUntil));
         for (const harvest::FeedReport& waiting : summary.deferredFeeds)
             details << kFeedWaiting.arg(waiting.name, waitEnd(waiting.waitUntil));
+    }
+    if (summary.skipped > 0) {
+        shown << kItemsSkipped.arg(summary.skipped);
+        details << shown.last();
     }
     setText(shown.join(u"; "_s));
     setToolTip(details.join(u'\n'));

@@ -1,5 +1,7 @@
 #include "ui/settings/Autostart.h"
 
+#include "settings/DataFolders.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -57,11 +59,20 @@ QString execArgument(const QString& argument)
     return u'"' + quoted + u'"';
 }
 
+/// The folder a portable copy (a db.mdb beside it) starts in, as scripts/run starts it; empty for
+/// the installed program, which finds its data by its own place and needs no folder.
+QString portableFolder(const QString& executable)
+{
+    const QString folder = QFileInfo(executable).absolutePath();
+    return settings::DataFolders::locate(folder).kind() == settings::DataFolders::Kind::Program ? folder
+                                                                                                : QString();
+}
+
 } // namespace
 
 Autostart::Autostart(QString executable, QString workingDir)
     : m_executable(executable.isEmpty() ? QCoreApplication::applicationFilePath() : std::move(executable))
-    , m_workingDir(workingDir.isEmpty() ? QFileInfo(m_executable).absolutePath() : std::move(workingDir))
+    , m_workingDir(workingDir.isEmpty() ? portableFolder(m_executable) : std::move(workingDir))
 {}
 
 QString Autostart::entryPath()
@@ -92,10 +103,9 @@ QString Autostart::entryText() const
            "Name=Kestrova\n"
            "Comment=Проекты биржи фриланса: Kestrova в трее с начала сеанса\n"
            "Exec="_s +
-           entryValue(execArgument(m_executable)) + u' ' + kHiddenOption + u"\nPath="_s +
-           entryValue(m_workingDir) +
-           u"\n"
-           "Icon=kestrova\n"
+           entryValue(execArgument(m_executable)) + u' ' + kHiddenOption + u'\n' +
+           (m_workingDir.isEmpty() ? QString() : u"Path="_s + entryValue(m_workingDir) + u'\n') +
+           u"Icon=kestrova\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n"_s;
 }

@@ -6,7 +6,9 @@ namespace kestrova::ui {
 
 /// Starting Kestrova with the desktop session: an XDG autostart entry, kestrova.desktop in the
 /// user's autostart folder (~/.config/autostart), that starts the program hidden in the tray
-/// (kHiddenOption) in its own folder, where it finds its database.
+/// (kHiddenOption). A portable copy (a db.mdb beside the program) starts in its own folder, as
+/// scripts/run starts it; the installed program gets no folder, since it finds its data by its
+/// own place (settings/DataFolders).
 class Autostart
 {
 public:
@@ -14,7 +16,8 @@ public:
     static const QString kHiddenOption;
 
     /// The entry for the running program (`executable` empty), or for `executable` started in
-    /// `workingDir`.
+    /// `workingDir`; with `workingDir` empty, in the program's folder when that holds a db.mdb,
+    /// else with no Path line.
     explicit Autostart(QString executable = {}, QString workingDir = {});
 
     /// The entry's full path.

@@ -125,7 +125,6 @@ class MainWindowTest : public QObject
 protected:
     WindowFixture m_fixture;
     std::unique_ptr<QTemporaryDir>& m_program = m_fixture.dir;
-    QString& m_current = m_fixture.currentDir;
     QDateTime& m_now = m_fixture.now;
     bool& m_tray = m_fixture.tray;
     bool& m_firstInstance = m_fixture.firstInstance;

@@ -36,8 +36,6 @@ public:
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<store::Connection> connection;
     std::unique_ptr<ui::MainWindow> window;
-    /// Where the program runs (db.mdb is opened there); the program folder unless a test says.
-    QString currentDir;
     QDateTime now;
     bool tray = true;
     /// What the single-instance guard says.
@@ -52,7 +50,6 @@ public:
         connection.reset();
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
-        currentDir = dir->path();
         now = QDateTime::currentDateTime();
         tray = true;
         firstInstance = true;
@@ -117,7 +114,9 @@ public:
     {
         app::StartupOptions options;
         options.programDir = dir->path();
-        options.currentDir = currentDir;
+        // The program folder holds db.mdb; were it gone, the user's folders are the test's own.
+        options.environment = QProcessEnvironment();
+        options.environment.insert(QStringLiteral("HOME"), dir->filePath(QStringLiteral("home")));
         options.trayAvailable = [this] {
             return tray;
         };

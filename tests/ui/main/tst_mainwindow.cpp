@@ -163,7 +163,6 @@ private slots:
     {
         app::StartupOptions options;
         options.programDir = m_program->path();
-        options.currentDir = m_current;
         options.iniFileName = m_program->filePath(u"missing/Kestrova.ini"_s);
         options.trayAvailable = [] {
             return true;
@@ -372,6 +371,50 @@ private slots:
         QCOMPARE(window->runProblemsLabel()->toolTip(),
                  u"Парсинг данных: Ответ сервера: HTTP 503; сервер просил подождать до 23:59\n"_s +
                      waitingDetails);
+    }
+
+    // Items dropped as unreadable are counted in the status bar's report, in no balloon.
+    void unreadableItemsAreCounted_data()
+    {
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<bool>("feedFailed");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("toolTip");
+        const QString failed = u"Не получено лент: 1 из 2 — Тексты: Сервер не отвечает 30 с"_s;
+        QTest::newRow("none skipped") << 0 << false << QString() << QString();
+        QTest::newRow("items skipped") << 21 << false << u"Пропущено нечитаемых элементов: 21"_s
+                                       << u"Пропущено нечитаемых элементов: 21"_s;
+        QTest::newRow("items skipped and a feed failed")
+            << 3 << true << failed + u"; Пропущено нечитаемых элементов: 3"_s
+            << u"Тексты: Сервер не отвечает 30 с\nПропущено нечитаемых элементов: 3"_s;
+    }
+
+    void unreadableItemsAreCounted()
+    {
+        QFETCH(int, skipped);
+        QFETCH(bool, feedFailed);
+        QFETCH(QString, status);
+        QFETCH(QString, toolTip);
+        ui::MainWindow* window = start();
+        QSignalSpy balloons(window->tray(), &ui::Tray::balloonShown);
+        harvest::RunSummary summary;
+        summary.subscriptions = 2;
+        summary.skipped = skipped;
+        if (feedFailed) {
+            harvest::FeedReport report;
+            report.name = u"Тексты"_s;
+            report.error = u"Сервер не отвечает 30 с"_s;
+            summary.failedFeeds << report;
+        }
+        emit window->updateRunner()->runFinished(summary);
+
+        QCOMPARE(window->runProblemsLabel()->text(), status);
+        QCOMPARE(window->runProblemsLabel()->toolTip(), toolTip);
+        QCOMPARE(window->runProblemsLabel()->isHidden(), status.isEmpty());
+        QCOMPARE(balloons.size(), feedFailed ? 1 : 0);
+        if (feedFailed)
+            QCOMPARE(balloons[0][0].toString(),
+                     u"Не получено лент: 1 из 2 — Тексты: Сервер не отвечает 30 с"_s);
     }
 
     void runProgressInTheStatusBarAndTheTray_data()

@@ -629,7 +629,8 @@ private slots:
         QVERIFY(text.startsWith(u"[Desktop Entry]\nType=Application\n"_s));
         QCOMPARE(execArguments(entryKey(text, u"Exec"_s)),
                  (QStringList{QCoreApplication::applicationFilePath(), u"--hidden"_s}));
-        QCOMPARE(entryKey(text, u"Path"_s), QCoreApplication::applicationDirPath());
+        // The test's own folder holds no db.mdb: it starts as the installed program does.
+        QVERIFY2(!text.contains(u"\nPath="_s), qPrintable(text));
 
         check->click();
         QVERIFY(!check->isChecked());
@@ -688,6 +689,30 @@ private slots:
         QCOMPARE(entryKey(text, u"Exec"_s), exec);
         QCOMPARE(execArguments(entryKey(text, u"Exec"_s)), (QStringList{path, u"--hidden"_s}));
         QCOMPARE(entryKey(text, u"Path"_s), u"/srv/dir with blanks"_s);
+    }
+
+    // A portable copy starts in its folder, as scripts/run starts it; the installed program finds
+    // its data by its own place, and a folder to start in would mean nothing.
+    void autostartGivesAFolderOnlyToAPortableCopy_data()
+    {
+        QTest::addColumn<bool>("portable");
+        QTest::newRow("a db.mdb beside the program") << true;
+        QTest::newRow("installed") << false;
+    }
+
+    void autostartGivesAFolderOnlyToAPortableCopy()
+    {
+        QFETCH(bool, portable);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"Мои программы/bin"_s);
+        QVERIFY(QDir().mkpath(folder));
+        if (portable)
+            test::makeDatabase(folder);
+        const QString executable = folder + u"/kestrova"_s;
+        const QString text = ui::Autostart(executable).entryText();
+        QCOMPARE(execArguments(entryKey(text, u"Exec"_s)), (QStringList{executable, u"--hidden"_s}));
+        QCOMPARE(entryKey(text, u"Path"_s), portable ? folder : QString());
+        QCOMPARE(text.contains(u"\nPath="_s), portable);
     }
 
     void autostartRefusesAPathWithALineBreak()
