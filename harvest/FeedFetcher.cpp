@@ -1,6 +1,7 @@
 #include "harvest/FeedFetcher.h"
 
 #include "harvest/PendingFetch.h"
+#include "store/FeedHealth.h"
 
 #include <QEventLoop>
 #include <QLocale>
@@ -20,9 +21,10 @@ using namespace Qt::StringLiterals;
 /// How often a request that is waited for looks at the stop flag.
 constexpr int kStopPollMs = 50;
 
-/// Qt decompresses what comes with this header itself; it reports a body that doesn't
-/// decompress as UnknownContentError, with an English text.
-constexpr char kContentEncoding[] = "Content-Encoding";
+/// The encodings a request accepts: PendingFetch unpacks them. Asking for them here keeps Qt
+/// from unpacking on its own, which refuses well-packed bodies far below the body limit.
+constexpr char kAcceptEncoding[] = "Accept-Encoding";
+constexpr char kAcceptedEncodings[] = "gzip, deflate";
 
 /// Conditional requests: the validators an answer gives, and the headers that send them back.
 constexpr char kETag[] = "ETag";
@@ -43,7 +45,8 @@ FailureKind failureKind(const QNetworkReply* reply)
     case QNetworkReply::SslHandshakeFailedError:
         return FailureKind::Tls;
     case QNetworkReply::UnknownContentError:
-        return reply->hasRawHeader(kContentEncoding) ? FailureKind::NotAFeed : FailureKind::Network;
+        return reply->hasRawHeader(FeedFetcher::kContentEncoding) ? FailureKind::NotAFeed
+                                                                  : FailureKind::Network;
     default:
         return FailureKind::Network;
     }
@@ -67,9 +70,8 @@ QString failureText(const QNetworkReply* reply, int timeoutMs)
         // The certificate's fault is told by the TLS library only, in English.
         return u"Не удалось установить защищённое соединение с %1: %2"_s.arg(host, reply->errorString());
     case QNetworkReply::UnknownContentError:
-        if (reply->hasRawHeader(kContentEncoding))
-            return u"Ответ сервера не распаковывается (%1)"_s.arg(
-                QString::fromLatin1(reply->rawHeader(kContentEncoding)));
+        if (reply->hasRawHeader(FeedFetcher::kContentEncoding))
+            return PendingFetch::notUnpacked(reply->rawHeader(FeedFetcher::kContentEncoding));
         return reply->errorString();
     default:
         return reply->errorString();
@@ -127,6 +129,7 @@ std::unique_ptr<PendingFetch> FeedFetcher::start(const QUrl& url, const Headers&
     if (!url.isValid())
         return std::make_unique<PendingFetch>(nullptr, 4 * m_timeoutMs, url);
     QNetworkRequest request(url);
+    request.setRawHeader(kAcceptEncoding, kAcceptedEncodings);
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -172,13 +175,13 @@ FetchResult FeedFetcher::take(PendingFetch& pending, const std::function<void()>
 
     FetchResult result;
     QNetworkReply* reply = pending.m_reply.get();
+    if (reply)
+        pending.takeBody(); // what came after the last readyRead
     result.error = pending.m_error;
     result.errorKind = pending.m_errorKind;
     if (!result.ok())
         return result;
 
-    if (reply->isOpen()) // closed when the transfer timeout aborted it
-        pending.m_body += reply->readAll();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.httpStatus = status;
     const auto fail = [&result](FailureKind kind, const QString& error) {
@@ -187,8 +190,8 @@ FetchResult FeedFetcher::take(PendingFetch& pending, const std::function<void()>
     };
     const bool conditional =
         pending.m_request.hasRawHeader(kIfNoneMatch) || pending.m_request.hasRawHeader(kIfModifiedSince);
-    result.etag = reply->rawHeader(kETag);
-    result.lastModified = reply->rawHeader(kLastModified);
+    result.etag = store::plainValidator(reply->rawHeader(kETag));
+    result.lastModified = store::plainValidator(reply->rawHeader(kLastModified));
     if (status == 304 && conditional && reply->error() == QNetworkReply::NoError) {
         result.notModified = true;
         return result;
@@ -205,6 +208,8 @@ FetchResult FeedFetcher::take(PendingFetch& pending, const std::function<void()>
         fail(FailureKind::Network, u"Ответ сервера не является ответом HTTP"_s);
     else if (pending.m_body.size() > kMaxBodySize)
         fail(FailureKind::NotAFeed, PendingFetch::tooLarge());
+    else if (!pending.unpackedWhole())
+        fail(FailureKind::NotAFeed, PendingFetch::notUnpacked(pending.m_encoding));
     if (result.ok())
         result.body = std::move(pending.m_body);
     return result;

@@ -28,8 +28,10 @@ struct FetchResult
     int httpStatus = 0; ///< the answer's status, when one came
     /// A 304 to a conditional request: the document is as it was when its validators were given.
     bool notModified = false;
-    QByteArray etag;         ///< the answer's "ETag", if any
-    QByteArray lastModified; ///< the answer's "Last-Modified", if any
+    /// The answer's "ETag" and "Last-Modified", if any, and only when they can be sent back as
+    /// they are (store::plainValidator): a value holding CR, LF or other bytes is dropped.
+    QByteArray etag;
+    QByteArray lastModified;
     /// A 429 or 503 with "Retry-After": the moment the server asked not to be asked before.
     QDateTime retryAfter;
     bool ok() const { return error.isEmpty(); }
@@ -49,9 +51,12 @@ class FeedFetcher
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-    /// Bodies above this size fail. A compressed body counts as it is unpacked; Qt stops one that
-    /// unpacks far beyond its size on the way ("Accept-Encoding" is Qt's own: gzip and others).
+    /// Bodies above this size fail. A compressed body (gzip or deflate, what the request accepts)
+    /// counts as it is unpacked, and is unpacked no further than this: however well it packs, a
+    /// feed within it is read, and a body beyond it is stopped there.
     static constexpr qint64 kMaxBodySize = 16 * 1024 * 1024;
+    /// How an answer's body is packed.
+    static constexpr char kContentEncoding[] = "Content-Encoding";
     /// The request headers that ask for a document only if it changed since an earlier answer.
     static constexpr char kIfNoneMatch[] = "If-None-Match";
     static constexpr char kIfModifiedSince[] = "If-Modified-Since";

@@ -19,6 +19,7 @@ FeedStorage::FeedStorage(const QSqlDatabase& db, QString fingerprint, SharedStat
 void FeedStorage::storeFeed(const ParsedFeed& feed, const QByteArray& etag, const QByteArray& lastModified,
                             const QDateTime& now, FeedReport& report, RunSummary& summary)
 {
+    const Counted before{summary.newProjects, summary.newProjectIds.size()};
     try {
         const bool complete = storeItems(feed, report, summary);
         m_writer.begin();
@@ -26,9 +27,24 @@ void FeedStorage::storeFeed(const ParsedFeed& feed, const QByteArray& etag, cons
                               complete ? lastModified : QByteArray(), m_fingerprint);
         m_writer.commit();
     } catch (const store::StoreError&) {
-        m_writer.commitAfterError(); // what was written before the error stays
+        // What was written before the error stays, unless the engine rolled the feed's
+        // transaction back (a full disk): then none of it counts, as none of it is stored.
+        if (m_writer.commitAfterError())
+            ++summary.feedsRead;
+        else
+            forget(report, summary, before);
         throw;
     }
+    ++summary.feedsRead;
+}
+
+void FeedStorage::forget(FeedReport& report, RunSummary& summary, const Counted& before)
+{
+    report.fetched = false;
+    report.items = report.skipped = report.accepted = 0;
+    report.inserted = report.updated = report.unchanged = 0;
+    summary.newProjects = before.newProjects;
+    summary.newProjectIds.resize(before.newProjectIds);
 }
 
 void FeedStorage::recordUnchanged(const FeedReport& report, const QByteArray& etag,

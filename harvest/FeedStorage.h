@@ -28,8 +28,9 @@ public:
                 const std::atomic_bool& stop);
 
     /// A feed read at `now`: its items and its health in one transaction, counted in `report` and
-    /// `summary`. A feed that a stop request cut short keeps no validators: all of it is asked
-    /// for next time.
+    /// `summary` (the feed as read, too). A feed that a stop request cut short keeps no
+    /// validators: all of it is asked for next time. On a database error that rolled the
+    /// transaction back nothing of the feed is counted.
     void storeFeed(const ParsedFeed& feed, const QByteArray& etag, const QByteArray& lastModified,
                    const QDateTime& now, FeedReport& report, RunSummary& summary);
     /// A feed found unchanged at `now` (an answer 304): it counts as read, with these validators.
@@ -41,6 +42,15 @@ public:
 private:
     /// The feed's items into the open transaction; false when a stop request cut it short.
     bool storeItems(const ParsedFeed& feed, FeedReport& report, RunSummary& summary);
+    /// What a run had counted of new projects before a feed.
+    struct Counted
+    {
+        int newProjects;
+        qsizetype newProjectIds;
+    };
+    /// Takes back what a feed whose transaction was rolled back counted: nothing read, and the
+    /// new projects as `before` it.
+    static void forget(FeedReport& report, RunSummary& summary, const Counted& before);
     /// One item that passed the filter.
     void storeItem(const FeedItem& item, FeedReport& report, RunSummary& summary);
 

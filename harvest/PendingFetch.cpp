@@ -1,5 +1,6 @@
 #include "harvest/PendingFetch.h"
 
+#include "harvest/BodyInflater.h"
 #include "harvest/FeedFetcher.h"
 
 #include <QNetworkReply>
@@ -11,6 +12,11 @@ using namespace Qt::StringLiterals;
 QString PendingFetch::tooLarge()
 {
     return u"Ответ больше %1 МиБ"_s.arg(FeedFetcher::kMaxBodySize / (1024 * 1024));
+}
+
+QString PendingFetch::notUnpacked(const QByteArray& encoding)
+{
+    return u"Ответ сервера не распаковывается (%1)"_s.arg(QString::fromLatin1(encoding));
 }
 
 PendingFetch::PendingFetch(QNetworkReply* reply, int deadlineMs, const QUrl& url, QNetworkRequest request)
@@ -35,19 +41,53 @@ PendingFetch::PendingFetch(QNetworkReply* reply, int deadlineMs, const QUrl& url
 void PendingFetch::follow()
 {
     QObject::connect(m_reply.get(), &QNetworkReply::metaDataChanged, &m_deadline, [this] {
-        m_headers = true;
-        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > FeedFetcher::kMaxBodySize)
-            fail(FailureKind::NotAFeed, tooLarge());
+        takeHeaders();
         if (m_onHeaders)
             std::exchange(m_onHeaders, nullptr)();
     });
-    QObject::connect(m_reply.get(), &QNetworkReply::readyRead, &m_deadline, [this] {
-        m_body += m_reply->readAll();
-        if (m_body.size() > FeedFetcher::kMaxBodySize)
-            fail(FailureKind::NotAFeed, tooLarge());
-    });
+    QObject::connect(m_reply.get(), &QNetworkReply::readyRead, &m_deadline, [this] { takeBody(); });
     QObject::connect(m_reply.get(), &QNetworkReply::finished, &m_deadline, &QTimer::stop);
+}
+
+void PendingFetch::takeHeaders()
+{
+    m_headers = true;
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > FeedFetcher::kMaxBodySize)
+        fail(FailureKind::NotAFeed, tooLarge());
+    // The request asked for gzip and deflate itself, so Qt leaves the body as it came. Only a
+    // document is unpacked: the body of any other answer is not used.
+    m_encoding = m_reply->rawHeader(FeedFetcher::kContentEncoding).trimmed();
+    m_packed.reset();
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status > 299 || m_encoding.isEmpty() ||
+        m_encoding.compare("identity", Qt::CaseInsensitive) == 0)
+        return;
+    if (BodyInflater::handles(m_encoding))
+        m_packed = std::make_unique<BodyInflater>(FeedFetcher::kMaxBodySize);
+    else
+        fail(FailureKind::NotAFeed, notUnpacked(m_encoding));
+}
+
+void PendingFetch::takeBody()
+{
+    if (!m_error.isEmpty() || !m_reply->isOpen())
+        return; // failed: what else comes is not kept
+    const QByteArray received = m_reply->readAll();
+    BodyInflater::Status status = BodyInflater::Status::Ok;
+    if (m_packed)
+        status = m_packed->feed(received, m_body);
+    else
+        m_body += received;
+    if (status == BodyInflater::Status::Broken)
+        refuse(FailureKind::NotAFeed, notUnpacked(m_encoding));
+    else if (status == BodyInflater::Status::TooLarge || m_body.size() > FeedFetcher::kMaxBodySize)
+        refuse(FailureKind::NotAFeed, tooLarge());
+}
+
+bool PendingFetch::unpackedWhole() const
+{
+    return !m_packed || m_packed->ended();
 }
 
 bool PendingFetch::closedUnanswered() const
@@ -73,11 +113,16 @@ void PendingFetch::fail(FailureKind kind, const QString& error)
 {
     if (m_reply && m_reply->isFinished())
         return; // an answer that is in stays as it came
+    refuse(kind, error);
+}
+
+void PendingFetch::refuse(FailureKind kind, const QString& error)
+{
     if (m_error.isEmpty()) {
         m_error = error;
         m_errorKind = kind;
     }
-    if (m_reply)
+    if (m_reply && !m_reply->isFinished())
         m_reply->abort();
 }
 

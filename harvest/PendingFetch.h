@@ -16,10 +16,12 @@ class QNetworkReply;
 
 namespace kestrova::harvest {
 
+class BodyInflater;
+
 /// One GET in flight, made by FeedFetcher::start: its reply, the body read so far and the
-/// first error met. The body is collected while the owner's thread runs its event loop; the
-/// hard deadline runs from the start, also across a resend. Destroying it aborts a request
-/// still in flight.
+/// first error met. The body is collected (and unpacked, when it comes compressed) while the
+/// owner's thread runs its event loop; the hard deadline runs from the start, also across a
+/// resend. Destroying it aborts a request still in flight.
 class PendingFetch
 {
 public:
@@ -36,6 +38,8 @@ public:
 
     /// The error of a body above FeedFetcher::kMaxBodySize.
     static QString tooLarge();
+    /// The error of a compressed body that doesn't unpack.
+    static QString notUnpacked(const QByteArray& encoding);
 
 private:
     friend class FeedFetcher;
@@ -47,10 +51,21 @@ private:
     bool closedUnanswered() const;
     /// Follows `reply`, the same request sent once more, instead of the failed one.
     void resend(QNetworkReply* reply);
+    /// The answer's headers are in: checks its size and encoding.
+    void takeHeaders();
+    /// Adds what the reply has brought to the body, unpacked; fails the fetch when it can't.
+    void takeBody();
+    /// After the answer came in whole: false when its compressed body ended early.
+    bool unpackedWhole() const;
+    /// Fails the fetch with `error` of `kind` (the first error given is kept), also when the
+    /// answer is in: its body can't be used.
+    void refuse(FailureKind kind, const QString& error);
 
     QNetworkRequest m_request; // as sent, to send it again
     std::unique_ptr<QNetworkReply> m_reply;
     QByteArray m_body;
+    QByteArray m_encoding;                  // the answer's "Content-Encoding", as sent
+    std::unique_ptr<BodyInflater> m_packed; // set while the body comes compressed
     QString m_error;
     FailureKind m_errorKind = FailureKind::None;
     QTimer m_deadline;

@@ -41,8 +41,8 @@ public:
     /// Commits the open transaction, if any.
     void commit() { m_projects.commit(); }
     /// After a failed statement: keeps what the transaction wrote before it, as far as the
-    /// database still allows. Never throws.
-    void commitAfterError() noexcept { m_projects.commitAfterError(); }
+    /// database still allows. False when nothing of it could be kept. Never throws.
+    bool commitAfterError() noexcept { return m_projects.commitAfterError(); }
 
     /// Gives the project with the item's guid the item's values, or inserts it. `newProjects`
     /// grows before the INSERT runs, so a failed INSERT is counted too. A row that holds the

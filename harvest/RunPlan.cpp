@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 namespace kestrova::harvest {
 
 namespace {
@@ -53,9 +55,11 @@ RunPlan RunPlan::read(const QSqlDatabase& db, const QString& host, const setting
         if (stored) {
             feed.etag = stored->etag;
             feed.lastModified = stored->lastModified;
-            // A feed whose exchange asked for a pause is left alone until then.
+            // A feed whose exchange asked for a pause is left alone until then, but never for
+            // longer than the longest wait from now: the end stored may have been reckoned by a
+            // clock that was wrong, or written by another tool.
             if (stored->retryAfter > now)
-                feed.waitUntil = stored->retryAfter;
+                feed.waitUntil = std::min(stored->retryAfter, now.addSecs(kLongestWaitSeconds));
         }
     }
     return plan;

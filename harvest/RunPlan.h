@@ -24,7 +24,8 @@ struct PlannedFeed
     /// The validators stored for the feed: kept when an answer 304 brings none.
     QByteArray etag;
     QByteArray lastModified;
-    /// Valid: the exchange asked for a pause until then, and the feed is not asked for.
+    /// Valid: the exchange asked for a pause until then (at most RunPlan::kLongestWaitSeconds
+    /// from the plan's moment), and the feed is not asked for.
     QDateTime waitUntil;
 
     bool isDue() const { return !waitUntil.isValid(); }
@@ -35,7 +36,8 @@ struct PlannedFeed
 class RunPlan
 {
 public:
-    /// The longest wait an exchange's "Retry-After" can impose: a feed is never left for longer.
+    /// The longest wait an exchange's "Retry-After" can impose: a feed is never left for longer,
+    /// counted from when the answer came and again from when a run reads the stored end.
     static constexpr qint64 kLongestWaitSeconds = 24 * 3600;
 
     /// Reads the subscriptions and, when there are any, their feeds' health (creating its table in

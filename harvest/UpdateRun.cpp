@@ -1,9 +1,9 @@
 #include "harvest/UpdateRun.h"
 
+#include "base/Logging.h"
 #include "harvest/FeedFetcher.h"
 #include "harvest/FeedPipeline.h"
 #include "harvest/FeedStorage.h"
-#include "base/Logging.h"
 #include "harvest/ReceivedFeed.h"
 #include "harvest/RunPlan.h"
 #include "harvest/SharedState.h"
@@ -191,7 +191,6 @@ bool UpdateRun::storeOrRecord(ReceivedFeed& feed, FeedStorage& storage, RunSumma
         storage.recordFailure(report);
     } else {
         report.fetched = true;
-        ++summary.feedsRead;
         storage.storeFeed(*parsed, feed.etag, feed.lastModified, now, report, summary);
     }
     return true;

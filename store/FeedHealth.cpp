@@ -21,7 +21,28 @@ QDateTime readMoment(const QVariant& stored)
     return stored.isNull() ? QDateTime() : QDateTime::fromString(stored.toString(), Qt::ISODate);
 }
 
+/// A stored validator; none when it is not plain. Read as text, so that no character outside
+/// Latin-1 turns into a '?' that would pass for plain.
+QByteArray storedValidator(const QVariant& stored)
+{
+    const QString text = stored.toString();
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return {};
+    return plainValidator(text.toLatin1());
+}
+
 } // namespace
+
+QByteArray plainValidator(const QByteArray& value)
+{
+    if (value.size() > kMaxValidatorLength)
+        return {};
+    for (const char c : value)
+        if (c < 0x20 || c > 0x7e) // a char above 0x7F is negative
+            return {};
+    return value;
+}
 
 QHash<FeedKey, FeedHealth> readFeedHealth(const QSqlDatabase& db)
 {
@@ -35,8 +56,8 @@ QHash<FeedKey, FeedHealth> readFeedHealth(const QSqlDatabase& db)
         health.lastSuccess = readMoment(query.value(Column::LastSuccess));
         health.lastError = query.value(Column::LastError).toString();
         health.failedRuns = query.value(Column::FailedRuns).toInt();
-        health.etag = query.value(Column::ETag).toString().toLatin1();
-        health.lastModified = query.value(Column::LastModified).toString().toLatin1();
+        health.etag = storedValidator(query.value(Column::ETag));
+        health.lastModified = storedValidator(query.value(Column::LastModified));
         health.filterFingerprint = query.value(Column::ReadWith).toString();
         health.retryAfter = readMoment(query.value(Column::RetryAfter));
         rows.insert({health.cat, health.subcat}, health);
@@ -51,8 +72,8 @@ void recordFeedRead(const QSqlDatabase& db, qint32 cat, qint32 subcat, const QDa
     record.bindValue(u":cat"_s, cat);
     record.bindValue(u":subcat"_s, subcat);
     record.bindValue(u":when"_s, storedMoment(when));
-    record.bindValue(u":etag"_s, boundText(QString::fromLatin1(etag)));
-    record.bindValue(u":lastModified"_s, boundText(QString::fromLatin1(lastModified)));
+    record.bindValue(u":etag"_s, boundText(QString::fromLatin1(plainValidator(etag))));
+    record.bindValue(u":lastModified"_s, boundText(QString::fromLatin1(plainValidator(lastModified))));
     record.bindValue(u":filterFingerprint"_s, boundText(filterFingerprint));
     exec(record);
 }

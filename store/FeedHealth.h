@@ -27,21 +27,32 @@ struct FeedHealth
     QDateTime retryAfter;
 };
 
+/// The longest validator ("ETag", "Last-Modified") that is kept and sent back.
+constexpr qsizetype kMaxValidatorLength = 256;
+
+/// `value` when it can go back into a request header as it is: plain visible ASCII (no CR, LF,
+/// NUL or other control bytes, nothing above 0x7E) of at most kMaxValidatorLength bytes; else
+/// empty. A server or another tool that wrote the file may give anything.
+QByteArray plainValidator(const QByteArray& value);
+
 /// A subscription's feed: its (cat, subcat).
 using FeedKey = std::pair<qint32, qint32>;
 
 /// Every subscription's health that was ever recorded (removed subscriptions too), by its feed.
-/// The update run and the settings dialog both read it here. Throws StoreError.
+/// The update run and the settings dialog both read it here; validators that are not plain
+/// (plainValidator) are read as none. Throws StoreError.
 QHash<FeedKey, FeedHealth> readFeedHealth(const QSqlDatabase& db);
 
 /// The feed of (cat, subcat) was read at `when`, or found unchanged: its failures in a row end,
-/// a wait asked for ends, and the given validators replace the stored ones. Throws StoreError.
+/// a wait asked for ends, and the given validators replace the stored ones (those that are not
+/// plain are stored as none). Throws StoreError.
 void recordFeedRead(const QSqlDatabase& db, qint32 cat, qint32 subcat, const QDateTime& when,
                     const QByteArray& etag, const QByteArray& lastModified, const QString& filterFingerprint);
 
 /// The feed of (cat, subcat) could not be had: one more failed run with `error`; `retryAfter`
 /// (invalid: none) is the moment the exchange asked to be left alone until. The validators of the
-/// last read stay. Throws StoreError.
+/// last read are dropped: a request they went out with may have failed because of them, so the
+/// next one asks for the whole feed. Throws StoreError.
 void recordFeedFailure(const QSqlDatabase& db, qint32 cat, qint32 subcat, const QString& error,
                        const QDateTime& retryAfter);
 

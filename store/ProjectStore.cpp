@@ -38,15 +38,16 @@ void ProjectStore::commit()
     m_inTransaction = false;
 }
 
-void ProjectStore::commitAfterError() noexcept
+bool ProjectStore::commitAfterError() noexcept
 {
     if (!m_inTransaction)
-        return;
+        return true;
     m_inTransaction = false;
     try {
         for (QSqlQuery* query : {&m_selectStored, &m_sectionId, &m_subsectionId, &m_selectLink})
             query->finish();
         exec(m_db, sql::kCommit);
+        return true;
     } catch (const StoreError& error) {
         // The engine rolled the transaction back itself (a full disk, an I/O error): nothing
         // of it can be kept. Make sure it is closed.
@@ -56,6 +57,7 @@ void ProjectStore::commitAfterError() noexcept
         } catch (const StoreError& rollback) {
             qCWarning(log) << "rollback after a failed commit:" << rollback.message();
         }
+        return false;
     }
 }
 

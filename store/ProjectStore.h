@@ -50,8 +50,9 @@ public:
     /// Commits the open transaction, if any.
     void commit();
     /// After a failed statement: keeps what the transaction wrote before it, as far as the
-    /// database still allows. Never throws.
-    void commitAfterError() noexcept;
+    /// database still allows. False when nothing of it could be kept (the engine rolled it back,
+    /// as it does on a full disk). Never throws.
+    bool commitAfterError() noexcept;
 
     /// The project with this guid; nullopt when none is stored.
     std::optional<StoredProject> find(const QString& guid);

@@ -406,12 +406,14 @@ inline const QString kRecordFeedRead = QStringLiteral(
     "ON CONFLICT (cat, subcat) DO UPDATE SET LastSuccess = excluded.LastSuccess, LastError = '', "
     "FailedRuns = 0, ETag = excluded.ETag, LastModified = excluded.LastModified, "
     "ReadWith = excluded.ReadWith, RetryAfter = NULL");
-/// A feed that could not be had: one more failed run; the validators of the last read stay.
+/// A feed that could not be had: one more failed run; the validators of the last read are
+/// dropped, so that the next request asks for the whole feed.
 inline const QString kRecordFeedFailure =
     QStringLiteral("INSERT INTO feed_health (cat, subcat, LastError, FailedRuns, RetryAfter) "
                    "VALUES (:cat, :subcat, :error, 1, :retryAfter) "
                    "ON CONFLICT (cat, subcat) DO UPDATE SET LastError = excluded.LastError, "
-                   "FailedRuns = FailedRuns + 1, RetryAfter = excluded.RetryAfter");
+                   "FailedRuns = FailedRuns + 1, RetryAfter = excluded.RetryAfter, ETag = '', "
+                   "LastModified = ''");
 
 // ---- Compaction at start-up ----------------------------------------------------------------
 

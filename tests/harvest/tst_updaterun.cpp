@@ -510,6 +510,102 @@ private slots:
         QVERIFY(sentFor(1).first().header("If-None-Match").isEmpty());
     }
 
+    void unsafeValidatorsAreNotSentBack_data()
+    {
+        QTest::addColumn<QByteArray>("header");   // "ETag" or "Last-Modified"
+        QTest::addColumn<QByteArray>("received"); // what the feed's answer carries in it
+        QTest::addColumn<QByteArray>("stored");   // what another tool wrote over it (null: nothing)
+        QTest::addColumn<QByteArray>("sent");     // what the next request sends back
+
+        const QByteArray plain256 = '"' + QByteArray(254, 'v') + '"';
+        QTest::newRow("ETag with a bare CR")
+            << QByteArray("ETag") << QByteArray("\"a\"\rX-Smuggled: yes") << QByteArray() << QByteArray();
+        QTest::newRow("Last-Modified with a bare CR")
+            << QByteArray("Last-Modified") << QByteArray("Mon, 14 Jul 2025 09:15:00 GMT\rX-Smuggled: yes")
+            << QByteArray() << QByteArray();
+        QTest::newRow("ETag with a NUL")
+            << QByteArray("ETag") << QByteArray("\"a\0b\"", 6) << QByteArray() << QByteArray();
+        QTest::newRow("ETag above 0x7F")
+            << QByteArray("ETag") << QByteArray("\"\xd0\xb6\"") << QByteArray() << QByteArray();
+        QTest::newRow("ETag of 60 KB")
+            << QByteArray("ETag") << '"' + QByteArray(60 * 1024, 'v') + '"' << QByteArray() << QByteArray();
+        QTest::newRow("ETag of 257 bytes")
+            << QByteArray("ETag") << '"' + QByteArray(255, 'v') + '"' << QByteArray() << QByteArray();
+        QTest::newRow("ETag of 256 bytes") << QByteArray("ETag") << plain256 << QByteArray() << plain256;
+        QTest::newRow("stored ETag with LF") << QByteArray("ETag") << QByteArray("\"v1\"")
+                                             << QByteArray("\"a\"\nX-Smuggled: yes") << QByteArray();
+        QTest::newRow("stored Last-Modified with CR")
+            << QByteArray("Last-Modified") << QByteArray("Mon, 14 Jul 2025 09:15:00 GMT")
+            << QByteArray("Mon, 14 Jul 2025\r09:15:00 GMT") << QByteArray();
+        QTest::newRow("stored ETag in Cyrillic")
+            << QByteArray("ETag") << QByteArray("\"v1\"") << QByteArray("\"\xd0\xb6\"") << QByteArray();
+        QTest::newRow("stored ETag of 60 KB") << QByteArray("ETag") << QByteArray("\"v1\"")
+                                              << '"' + QByteArray(60 * 1024, 'v') + '"' << QByteArray();
+        QTest::newRow("stored plain ETag")
+            << QByteArray("ETag") << QByteArray("\"v1\"") << QByteArray("\"v2\"") << QByteArray("\"v2\"");
+    }
+
+    void unsafeValidatorsAreNotSentBack()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(QByteArray, received);
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, sent);
+        const bool isETag = header == "ETag";
+        const QByteArray conditionalHeader = isETag ? "If-None-Match" : "If-Modified-Since";
+        addSubscription(1, 1);
+        TestResponse answer = TestResponse::ok(rss({Item{"a"}}));
+        answer.headers.append({header, received});
+        m_server.setResponse(feedTarget(1, 1), answer);
+        QCOMPARE(run().feedsRead, 1);
+        const store::FeedHealth read = health(1, 1);
+        if (stored.isNull()) {
+            QCOMPARE(isETag ? read.etag : read.lastModified, sent);
+        } else {
+            store::Connection connection;
+            connection.openFile(m_database);
+            QSqlQuery update = store::prepare(connection.database(),
+                                              isETag ? u"UPDATE feed_health SET ETag = :value"_s
+                                                     : u"UPDATE feed_health SET LastModified = :value"_s);
+            update.bindValue(u":value"_s, QString::fromUtf8(stored));
+            store::exec(update);
+        }
+
+        m_server.clearRequests();
+        QCOMPARE(run().feedsRead, 1);
+        const test::TestRequest next = m_server.requests().first();
+        QCOMPARE(next.header(conditionalHeader), sent);
+        QVERIFY(next.header("X-Smuggled").isEmpty());
+    }
+
+    void failedConditionalRequestIsNotRepeated()
+    {
+        // A server that refuses every request carrying the validator it gave (a 431, as for one
+        // too long for it): the feed is asked for whole after the failure, and read.
+        addSubscription(1, 1);
+        m_server.setHandler([](const test::TestRequest& request) {
+            TestResponse answer = request.header("If-None-Match").isEmpty()
+                                      ? TestResponse::ok(rss({Item{"a"}}))
+                                      : TestResponse::withStatus(431);
+            answer.headers.append({QByteArray("ETag"), QByteArray("\"v1\"")});
+            return answer;
+        });
+        QCOMPARE(run().feedsRead, 1);
+        QCOMPARE(health(1, 1).etag, QByteArray("\"v1\""));
+
+        m_server.clearRequests();
+        QCOMPARE(run().feedsFailed, 1);
+        QCOMPARE(m_server.requests().first().header("If-None-Match"), QByteArray("\"v1\""));
+        QVERIFY(health(1, 1).etag.isEmpty());
+
+        m_server.clearRequests();
+        const harvest::RunSummary summary = run();
+        QCOMPARE(summary.feedsRead, 1);
+        QCOMPARE(summary.feedsFailed, 0);
+        QVERIFY(m_server.requests().first().header("If-None-Match").isEmpty());
+        QCOMPARE(health(1, 1).failedRuns, 0);
+    }
+
     void retryAfterIsHonoured_data()
     {
         QTest::addColumn<TestResponse>("response");
@@ -1043,6 +1139,39 @@ private slots:
         QCOMPARE(m_versions.requests().size(), 1);
     }
 
+    void rolledBackFeedIsNotCounted()
+    {
+        // A full disk: the engine rolls the feed's transaction back, so nothing of it is stored,
+        // and nothing of it is counted. The feed before it was stored and counts.
+        addSubscription(1, 1);
+        addSubscription(1, 2);
+        {
+            store::Connection connection;
+            connection.openFile(m_database);
+            store::exec(connection.database(), u"CREATE TRIGGER full_at_d BEFORE INSERT ON projects "
+                                               "WHEN NEW.guid = 'd' BEGIN SELECT RAISE(ROLLBACK, "
+                                               "'database or disk is full'); END"_s);
+        }
+        serveFeed(1, 1, rss({Item{"x"}, Item{"y"}}));
+        serveFeed(1, 2, rss({Item{"a"}, Item{"b"}, Item{"c"}, Item{"d"}, Item{"e"}}));
+
+        const harvest::RunSummary summary = run();
+        QCOMPARE(summary.error, u"database or disk is full"_s);
+        QCOMPARE(storedGuids(), (QStringList{u"x"_s, u"y"_s}));
+        QCOMPARE(summary.feedsRead, 1);
+        QCOMPARE(summary.items, 2);
+        QCOMPARE(summary.accepted, 2);
+        QCOMPARE(summary.inserted, 2);
+        QCOMPARE(summary.updated + summary.unchanged, 0);
+        QCOMPARE(summary.newProjects, 2);
+        QCOMPARE(summary.newProjectIds.size(), 2);
+        QCOMPARE(m_reports.size(), 2);
+        QCOMPARE(m_reports[1].inserted, 0);
+        QCOMPARE(m_reports[1].items, 0);
+        QVERIFY(!m_reports[1].fetched);
+        QVERIFY(!m_reports[1].error.isEmpty());
+    }
+
     void waitsForAnotherWriter()
     {
         // The window's connection writes (a description the user typed) while a run stores: the
@@ -1129,7 +1258,16 @@ private slots:
         QCOMPARE(waiting.waitUntil, now.addSecs(600));
         QCOMPARE(waiting.address, QUrl(u"https://freelance.example/rss/all.xml?subcategory=5&category=2"_s));
 
+        // An end of pause stored far ahead (a wrong clock, another tool) holds for a day at most
+        // from now.
+        store::recordFeedFailure(db, 2, 5, u"Ответ сервера: HTTP 503"_s, now.addDays(30));
+        QCOMPARE(harvest::RunPlan::read(db, host, filter, now).feeds()[2].waitUntil,
+                 now.addSecs(harvest::RunPlan::kLongestWaitSeconds));
+        QVERIFY(harvest::RunPlan::read(db, host, filter, now.addDays(1).addSecs(1)).feeds()[2].waitUntil <
+                now.addDays(2).addSecs(2));
+
         // A pause that is over asks again; no subscriptions, no plan.
+        store::recordFeedFailure(db, 2, 5, u"Ответ сервера: HTTP 503"_s, now.addSecs(600));
         QVERIFY(harvest::RunPlan::read(db, host, filter, now.addSecs(601)).feeds()[2].isDue());
         store::exec(db, u"DELETE FROM setCat"_s);
         QVERIFY(harvest::RunPlan::read(db, host, filter, now).feeds().isEmpty());
@@ -1278,33 +1416,47 @@ private slots:
         const QByteArray feed = rss({Item{"a"}});
         QTest::newRow("deflate") << QByteArray("deflate") << qCompress(feed).mid(4) << QString();
         QTest::newRow("gzip") << QByteArray("gzip") << test::gzip(feed) << QString();
+        // Feeds that pack far better than Qt's own unpacking takes (~1000:1): read while they stay
+        // within the body limit, also between 16 MB and 16 MiB.
+        for (const qint64 size :
+             {qint64(10.5 * 1024 * 1024), qint64(15.5 * 1024 * 1024), qint64(16'500'000)}) {
+            const QByteArray unpacked = rss(QByteArray(size - feed.size(), ' ') + Item{"a"}.xml());
+            QTest::addRow("gzip unpacking to %lld bytes", size)
+                << QByteArray("gzip") << test::gzip(unpacked) << QString();
+        }
         QTest::newRow("gzip that isn't compressed")
             << QByteArray("gzip") << feed << u"Ответ сервера не распаковывается (gzip)"_s;
         QTest::newRow("deflate that isn't compressed")
             << QByteArray("deflate") << QByteArray("\x01\x02 no stream")
             << u"Ответ сервера не распаковывается (deflate)"_s;
+        QTest::newRow("gzip cut short") << QByteArray("gzip") << test::gzip(feed).chopped(12)
+                                        << u"Ответ сервера не распаковывается (gzip)"_s;
+        QTest::newRow("an encoding not asked for")
+            << QByteArray("br") << feed << u"Ответ сервера не распаковывается (br)"_s;
     }
 
     void answerUnpackedBeyondTheLimitFails_data()
     {
         QTest::addColumn<bool>("packsWell"); // blanks alone, or letters among them
-        QTest::addColumn<QString>("error");
-        // Qt stops what unpacks far beyond its size on the way; the body limit stops the rest.
-        QTest::newRow("17 MiB of blanks") << true << u"Ответ сервера не распаковывается (gzip)"_s;
-        QTest::newRow("17 MiB of text") << false << u"Ответ больше 16 МиБ"_s;
+        QTest::addColumn<int>("mebibytes");  // unpacked
+        // Unpacking stops at the body limit, however well the body packs.
+        QTest::newRow("17 MiB of blanks") << true << 17;
+        QTest::newRow("17 MiB of text") << false << 17;
+        QTest::newRow("a bomb: 64 MiB of blanks") << true << 64;
     }
 
     void answerUnpackedBeyondTheLimitFails()
     {
         QFETCH(bool, packsWell);
-        QFETCH(QString, error);
+        QFETCH(int, mebibytes);
         // A letter at random among blanks, in blocks longer than deflate looks back: it packs
-        // about 6:1, well below what Qt takes for a bomb.
+        // about 6:1; blanks alone pack about 1000:1.
         QByteArray block(40000, ' ');
         QRandomGenerator letters(2013);
         for (qsizetype i = 0; i < block.size() && !packsWell; i += 8)
             block[i] = char('a' + letters.bounded(26));
-        const QByteArray body = test::gzip(rss(block.repeated(17 * 1024 * 1024 / block.size() + 1)));
+        const QByteArray body =
+            test::gzip(rss(block.repeated(qint64(mebibytes) * 1024 * 1024 / block.size() + 1)));
         QVERIFY(body.size() < harvest::FeedFetcher::kMaxBodySize);
         addSubscription(1, 1);
         TestResponse answer = TestResponse::ok(body);
@@ -1313,7 +1465,7 @@ private slots:
 
         const harvest::RunSummary summary = run();
         QCOMPARE(summary.feedsFailed, 1);
-        QCOMPARE(m_reports[0].error, error);
+        QCOMPARE(m_reports[0].error, u"Ответ больше 16 МиБ"_s);
         QCOMPARE(m_reports[0].errorKind, FailureKind::NotAFeed);
     }
 

@@ -1170,14 +1170,16 @@ private slots:
         QCOMPARE(read.lastModified, QByteArray("Mon, 14 Jul 2025 09:00:00 GMT"));
         QCOMPARE(read.filterFingerprint, u"with"_s);
 
-        // Failures count up and keep the last read and its validators.
+        // Failures count up and keep the last read; its validators are dropped, so that the next
+        // request asks for the whole feed.
         store::recordFeedFailure(db(), 3, 27, u"Ответ сервера: HTTP 500"_s, {});
         store::recordFeedFailure(db(), 3, 27, u"Ответ сервера: HTTP 503"_s, pause);
         store::FeedHealth failing = health();
         QCOMPARE(failing.failedRuns, 2);
         QCOMPARE(failing.lastError, u"Ответ сервера: HTTP 503"_s);
         QCOMPARE(failing.lastSuccess, first);
-        QCOMPARE(failing.etag, read.etag);
+        QCOMPARE(failing.etag, QByteArray());
+        QCOMPARE(failing.lastModified, QByteArray());
         QCOMPARE(failing.retryAfter, pause);
 
         // A read ends both the failures and the pause; empty validators replace the old ones.
