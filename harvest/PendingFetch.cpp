@@ -50,6 +50,11 @@ void PendingFetch::follow()
     QObject::connect(m_reply.get(), &QNetworkReply::finished, &m_deadline, &QTimer::stop);
 }
 
+bool PendingFetch::answered() const
+{
+    return m_headers || !m_reply || m_reply->isFinished() || !m_error.isEmpty();
+}
+
 bool PendingFetch::closedUnanswered() const
 {
     return m_reply && m_reply->isFinished() && m_error.isEmpty() && !m_headers && m_body.isEmpty() &&
