@@ -18,7 +18,8 @@ QString currentErrorText();
 
 /// Runs a handler's body; an exception that leaves it is shown by showError and goes no further.
 /// Returns false when the body failed.
-template <typename Body> bool guarded(QWidget* parent, Body&& body)
+template <typename Body>
+bool guarded(QWidget* parent, Body&& body)
 {
     try {
         std::forward<Body>(body)();

@@ -1,9 +1,9 @@
 #include "ui/main/Notifier.h"
 
-#include "base/Logging.h"
 #include "harvest/RunTypes.h"
 #include "store/Connection.h"
 #include "store/StoreError.h"
+#include "base/Logging.h"
 #include "ui/Plural.h"
 #include "ui/main/Tray.h"
 

@@ -1,8 +1,8 @@
 #include "ui/main/ProjectListModel.h"
 
-#include "base/Logging.h"
 #include "store/StoreError.h"
 #include "store/UnreadProjects.h"
+#include "base/Logging.h"
 
 #include <algorithm>
 #include <unordered_map>

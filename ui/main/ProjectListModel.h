@@ -94,7 +94,7 @@ private:
     store::ProjectSpan m_span;
     bool m_open = false;
     QSqlDatabase m_db;
-    QString m_since;                                      ///< where the lists split (store::spanBoundary)
+    QString m_since; ///< where the lists split (store::spanBoundary)
     std::vector<qint64> m_allIds;                         ///< the whole list, in order
     std::shared_ptr<const std::vector<qint64>> m_matches; ///< what the search found; null: no search
     std::vector<qint64> m_ids;                            ///< the rows shown
