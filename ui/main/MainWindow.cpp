@@ -50,6 +50,8 @@ const QString MainWindow::kStop = u"Остановить"_s;
 const QString MainWindow::kWaitingFor = u"Обновление: ждём раздел «%1»"_s;
 const QString MainWindow::kMarkedAllRead = u"Отмечено как прочитанные: %1"_s;
 const QString MainWindow::kUnsubscribeQuestion = u"Отписаться от раздела «%1»?"_s;
+const QString MainWindow::kUnsubscribeAnswer = u"Отписаться"_s;
+const QString MainWindow::kKeepAnswer = u"Оставить"_s;
 
 namespace {
 

@@ -49,6 +49,8 @@ public:
     static const QString kWaitingFor;
     static const QString kMarkedAllRead;
     static const QString kUnsubscribeQuestion;
+    static const QString kUnsubscribeAnswer;
+    static const QString kKeepAnswer;
 
     /// Shows `workspace` as start-up left it: a failed start-up leaves the lists closed.
     MainWindow(std::unique_ptr<Workspace> workspace, WindowOptions options, QWidget* parent = nullptr);

@@ -14,6 +14,7 @@
 
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <algorithm>
@@ -45,7 +46,13 @@ void MainWindow::showSettings()
 
 void MainWindow::unsubscribe(const harvest::FeedReport& feed)
 {
-    if (QMessageBox::question(this, kCaption, kUnsubscribeQuestion.arg(feed.name)) != QMessageBox::Yes)
+    QMessageBox box(QMessageBox::Question, kCaption, kUnsubscribeQuestion.arg(feed.name),
+                    QMessageBox::NoButton, this);
+    QPushButton* yes = box.addButton(kUnsubscribeAnswer, QMessageBox::AcceptRole);
+    box.setEscapeButton(box.addButton(kKeepAnswer, QMessageBox::RejectRole));
+    box.setDefaultButton(yes);
+    box.exec();
+    if (box.clickedButton() != yes)
         return;
     const QSqlDatabase db = m_workspace->connection.database();
     for (const store::Subscription& subscription : store::readSubscriptions(db))

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "harvest/RunTypes.h"
-#include "ui/main/FailureMemory.h"
+#include "ui/FailureMemory.h"
 
 #include <QDateTime>
 #include <QObject>

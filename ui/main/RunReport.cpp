@@ -73,8 +73,9 @@ QString RunReport::report(const harvest::RunSummary& summary, const QDate& today
                             ? kFailedFeedWaits.arg(failed.name, why, waitEnd(failed.waitUntil))
                             : kFeedFailed.arg(failed.name, why));
         }
-        for (const harvest::FeedReport& failed : toTell)
-            told << kFeedFailed.arg(failed.name, inShort(failed));
+        // Something new among the failures: the news tells where they all stand.
+        if (!toTell.isEmpty())
+            told << shown.last();
     }
     if (!summary.error.isEmpty()) {
         shown << kRunEnded.arg(summary.error);

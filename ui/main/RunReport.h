@@ -24,9 +24,10 @@ public:
     explicit RunReport(QWidget* parent = nullptr);
 
     /// Shows what went wrong in `summary`, or hides the report; `today` decides whether the end
-    /// of a wait shows with its date. Returns what the run's news says of it: the feeds of
-    /// `toTell` (those whose failure started, changed or was last told a day ago) and the run's
-    /// error when `tellRunError`; empty when none. Feeds that wait are in the status bar only.
+    /// of a wait shows with its date. Returns what the run's news says of it: the failed feeds
+    /// when one of `toTell` is among them (a failure that started, changed or was last told a
+    /// day ago), and the run's error when `tellRunError`; empty when none. Feeds that wait are in
+    /// the status bar only.
     QString report(const harvest::RunSummary& summary, const QDate& today,
                    const QList<harvest::FeedReport>& toTell, bool tellRunError);
 

@@ -1,4 +1,4 @@
-#include "ui/main/FailureMemory.h"
+#include "ui/FailureMemory.h"
 
 #include "harvest/RunTypes.h"
 
