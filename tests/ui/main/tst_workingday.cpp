@@ -213,8 +213,8 @@ private slots:
             m_fixture.subscribe(5, 0, u"Дизайн"_s);
             settings.accept();
         });
-        QMetaObject::invokeMethod(window->ribbon()->settingsButton(), &QToolButton::click);
-        QTRY_VERIFY(window->updateRunner()->isRunning() || !window->stopButton()->isHidden());
+        window->ribbon()->settingsButton()->click();
+        QVERIFY(window->updateRunner()->isRunning());
         QVERIFY(m_fixture.waitForRunEnd());
 
         // The dialog closed without a change: no run.
