@@ -352,6 +352,28 @@ private slots:
         QCOMPARE(window->browser()->recentGrid()->model()->rowCount(), 2);
     }
 
+    void newsSoFarIsToldBeforeTheSlowSectionEnds()
+    {
+        // The run waits for a slow section: what the others brought is told at once, and the
+        // run's end tells only what came after.
+        requireBus();
+        ui::MainWindow* window = m_fixture.start();
+        const QList<qint64> early = newProjects(2);
+        harvest::RunSummary soFar;
+        soFar.newProjects = 2;
+        soFar.newProjectIds = early;
+        emit window->updateRunner()->newsSoFar(soFar, {u"Медленный"_s});
+        QTRY_COMPARE(m_service.shown.size(), 1);
+        QCOMPARE(m_service.shown[0].summary, u"2 новых проекта"_s);
+
+        const qint64 late = m_fixture.addProject(u"late"_s, m_fixture.now);
+        runEnds(3, early + QList<qint64>{late});
+        QTRY_COMPARE(m_service.shown.size(), 2);
+        QCOMPARE(m_service.shown[1].summary, u"1 новый проект"_s);
+        QVERIFY(m_service.shown[1].body.contains(u"Проект late"_s));
+        QVERIFY(!m_service.shown[1].body.contains(u"Проект n1"_s));
+    }
+
     void openLandsOnTheProjectDespiteASearch()
     {
         // A search typed meanwhile hides the new project: "Открыть" clears it, shows the project
