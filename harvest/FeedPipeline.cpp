@@ -4,15 +4,26 @@
 #include "harvest/PendingFetch.h"
 #include "harvest/RunPlan.h"
 
+#include <QEventLoop>
 #include <QRunnable>
 #include <QTimeZone>
+#include <QTimer>
 
 namespace kestrova::harvest {
 
-FeedPipeline::FeedPipeline(const RunPlan& plan, FeedFetcher& fetcher, const std::atomic_bool& stop)
+namespace {
+
+/// How often a wait for an answer looks whether it has begun.
+constexpr int kLookEveryMs = 5;
+
+} // namespace
+
+FeedPipeline::FeedPipeline(const RunPlan& plan, FeedFetcher& fetcher, const std::atomic_bool& stop,
+                           int patienceMs)
     : m_plan(plan)
     , m_fetcher(fetcher)
     , m_stop(stop)
+    , m_patienceMs(patienceMs)
 {
     m_parser.setMaxThreadCount(1);
 }
@@ -49,9 +60,56 @@ ReceivedFeed FeedPipeline::receive(qsizetype index, FeedReport report)
         feed.report.waitUntil = planned.waitUntil;
         return feed;
     }
-    const std::unique_ptr<PendingFetch> current = std::move(m_next);
+    std::unique_ptr<PendingFetch> current = std::move(m_next);
+    if (m_patienceMs > 0 && !waitForAnswer(*current)) {
+        feed.late = true;
+        m_late.push_back({index, ReceivedFeed{feed.report, {}, {}, {}}, std::move(current)});
+        send(index + 1);
+        return feed;
+    }
     FetchResult fetched = m_fetcher.take(*current, [&] { send(index + 1); });
     send(index + 1);
+    take(feed, planned, std::move(fetched));
+    return feed;
+}
+
+bool FeedPipeline::waitForAnswer(const PendingFetch& fetch) const
+{
+    if (fetch.answered())
+        return true;
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(kLookEveryMs);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (fetch.answered() || m_stop || fetch.elapsedMs() >= m_patienceMs)
+            loop.quit();
+    });
+    look.start();
+    loop.exec();
+    return fetch.answered() || m_stop;
+}
+
+QStringList FeedPipeline::lateFeeds() const
+{
+    QStringList names;
+    for (const LateFeed& late : m_late)
+        names << late.feed.report.name;
+    return names;
+}
+
+std::optional<ReceivedFeed> FeedPipeline::receiveLate()
+{
+    if (m_late.empty())
+        return std::nullopt;
+    LateFeed late = std::move(m_late.front());
+    m_late.pop_front();
+    ReceivedFeed& feed = late.feed;
+    take(feed, m_plan.feeds()[late.index], m_fetcher.take(*late.fetch));
+    return std::move(feed);
+}
+
+void FeedPipeline::take(ReceivedFeed& feed, const PlannedFeed& planned, FetchResult fetched)
+{
     if (fetched.notModified) {
         // The validators sent stay unless the answer gave new ones.
         feed.report.notModified = true;
@@ -74,7 +132,6 @@ ReceivedFeed FeedPipeline::receive(qsizetype index, FeedReport report)
         }
     }
     feed.report.httpStatus = fetched.httpStatus;
-    return feed;
 }
 
 } // namespace kestrova::harvest

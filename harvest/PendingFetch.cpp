@@ -90,6 +90,11 @@ bool PendingFetch::unpackedWhole() const
     return !m_packed || m_packed->ended();
 }
 
+bool PendingFetch::answered() const
+{
+    return m_headers || !m_reply || m_reply->isFinished() || !m_error.isEmpty();
+}
+
 bool PendingFetch::closedUnanswered() const
 {
     return m_reply && m_reply->isFinished() && m_error.isEmpty() && !m_headers && m_body.isEmpty() &&

@@ -36,6 +36,11 @@ public:
     /// answer that has come in completely stays as it is.
     void fail(FailureKind kind, const QString& error);
 
+    /// Whether its answer has begun (the headers are in) or it has ended, answered or not.
+    bool answered() const;
+    /// Milliseconds since it was sent.
+    qint64 elapsedMs() const { return m_sinceStart.isValid() ? m_sinceStart.elapsed() : 0; }
+
     /// The error of a body above FeedFetcher::kMaxBodySize.
     static QString tooLarge();
     /// The error of a compressed body that doesn't unpack.

@@ -17,6 +17,9 @@ struct ReceivedFeed
     std::future<ParsedFeed> parsed; ///< invalid when the fetch failed or found the feed unchanged
     QByteArray etag;                ///< the validators to keep once it is read
     QByteArray lastModified;
+    /// Its answer had not begun within the run's patience: it is taken after the other feeds
+    /// (FeedPipeline::receiveLate), so that one slow section holds none of them up.
+    bool late = false;
 };
 
 } // namespace kestrova::harvest

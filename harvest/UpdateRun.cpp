@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 
+#include <algorithm>
 #include <optional>
 
 namespace kestrova::harvest {
@@ -89,7 +90,11 @@ RunSummary UpdateRun::runSteps(const RunConfig& config)
 
     // The statements and the connection are released when harvest() returns, however it ends.
     try {
-        harvest(config, settings.exchangeHost, fetcher, summary);
+        // A feed slower than a third of the timeout (kShortestPatienceMs to kPatienceMs) waits
+        // behind the others; with a short timeout it simply fails first.
+        const int patienceMs = int(
+            std::clamp<qint64>(qint64(settings.timeoutSeconds) * 1000 / 3, kShortestPatienceMs, kPatienceMs));
+        harvest(config, settings.exchangeHost, fetcher, patienceMs, summary);
     } catch (const store::StoreError& error) {
         summary.error = error.message();
         summary.errorKind = FailureKind::Database;
@@ -111,7 +116,7 @@ RunSummary UpdateRun::runSteps(const RunConfig& config)
     return summary;
 }
 
-void UpdateRun::harvest(const RunConfig& config, const QString& host, FeedFetcher& fetcher,
+void UpdateRun::harvest(const RunConfig& config, const QString& host, FeedFetcher& fetcher, int patienceMs,
                         RunSummary& summary)
 {
     store::Connection connection;
@@ -123,7 +128,7 @@ void UpdateRun::harvest(const RunConfig& config, const QString& host, FeedFetche
         return;
     const store::CheckpointAtEnd checkpoint(db);
     FeedStorage storage(db, plan.fingerprint(), *m_state, *m_stop);
-    FeedPipeline pipeline(plan, fetcher, *m_stop);
+    FeedPipeline pipeline(plan, fetcher, *m_stop, patienceMs);
 
     // Feeds are reported and stored in subscription order: a feed is stored while the next one
     // travels and is parsed.
@@ -133,12 +138,23 @@ void UpdateRun::harvest(const RunConfig& config, const QString& host, FeedFetche
         FeedReport report = startReport(plan, i);
         emit feedStarted(report);
         ReceivedFeed current = pipeline.receive(i, std::move(report));
+        if (current.late)
+            continue; // taken at the end
         if (previous)
             finish(*previous, storage, summary);
         previous = std::move(current);
     }
     if (previous)
         finish(*previous, storage, summary); // after a stop request it stores nothing more
+    // The news of the others goes out before the slow feeds are waited for.
+    if (!*m_stop && !pipeline.lateFeeds().isEmpty())
+        emit newsSoFar(summary, pipeline.lateFeeds());
+    while (!*m_stop) {
+        std::optional<ReceivedFeed> late = pipeline.receiveLate();
+        if (!late)
+            break;
+        finish(*late, storage, summary);
+    }
     if (*m_stop)
         summary.stopped = true;
 }

@@ -38,6 +38,10 @@ signals:
     /// A subscription's turn has come (its name, index and total filled in): its feed is in flight.
     void feedStarted(const kestrova::harvest::FeedReport& report);
     void feedFinished(const kestrova::harvest::FeedReport& report);
+    /// Every feed is in but the slow ones, `waitingFor` (their names): what the run has stored so
+    /// far is in `soFar`, to be shown and told now. The slow feeds follow, each reported as it
+    /// comes; runFinished sums up the whole run as ever.
+    void newsSoFar(const kestrova::harvest::RunSummary& soFar, const QStringList& waitingFor);
     void versionNoticeStored(const kestrova::settings::VersionNotice& notice);
     void runFinished(const kestrova::harvest::RunSummary& summary);
 
@@ -46,12 +50,17 @@ private:
     RunSummary runSteps(const RunConfig& config);
     /// Plan, send, receive, store and record, feed by feed in subscription order. Throws on an
     /// error that ends the run.
-    void harvest(const RunConfig& config, const QString& host, FeedFetcher& fetcher, RunSummary& summary);
+    void harvest(const RunConfig& config, const QString& host, FeedFetcher& fetcher, int patienceMs,
+                 RunSummary& summary);
     /// The last steps of a received feed (store, record), then its report. Throws
     /// store::StoreError on a database error, after reporting the feed with it.
     void finish(ReceivedFeed& feed, FeedStorage& storage, RunSummary& summary);
     /// Stores or records a feed, as it came; false when the stop request cut its request off.
     bool storeOrRecord(ReceivedFeed& feed, FeedStorage& storage, RunSummary& summary);
+
+    /// How long a feed may keep its answer before the others go ahead of it.
+    static constexpr int kPatienceMs = 5000;
+    static constexpr int kShortestPatienceMs = 2000;
 
     SharedState* m_state;
     const std::atomic_bool* m_stop;

@@ -19,6 +19,7 @@ UpdateRunner::UpdateRunner(SharedState* state, QObject* parent)
     // thread. They reach the listeners in the order the run raised them.
     connect(m_worker, &UpdateRun::feedStarted, this, &UpdateRunner::feedStarted);
     connect(m_worker, &UpdateRun::feedFinished, this, &UpdateRunner::feedFinished);
+    connect(m_worker, &UpdateRun::newsSoFar, this, &UpdateRunner::newsSoFar);
     connect(m_worker, &UpdateRun::versionNoticeStored, this, &UpdateRunner::versionNoticeStored);
     connect(m_worker, &UpdateRun::runFinished, this, [this](const RunSummary& summary) {
         m_running = false; // a listener may start the next run

@@ -41,6 +41,8 @@ signals:
     /// A subscription's feed is asked for: `report` holds its name, index and the run's total.
     void feedStarted(const kestrova::harvest::FeedReport& report);
     void feedFinished(const kestrova::harvest::FeedReport& report);
+    /// Every feed is in but the slow ones (their names in `waitingFor`): see UpdateRun::newsSoFar.
+    void newsSoFar(const kestrova::harvest::RunSummary& soFar, const QStringList& waitingFor);
     /// The daily version check stored a notice: the new-version dialog takes its texts.
     void versionNoticeStored(const kestrova::settings::VersionNotice& notice);
     /// The run ended, normally or by an error: the remaining end-of-run duties follow

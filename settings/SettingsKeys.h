@@ -29,6 +29,7 @@ inline const QString kAutoUpdate = QStringLiteral("AutoUpdate");
 inline const QString kExchange = QStringLiteral("Exchange");
 inline const QString kNetwork = QStringLiteral("Network");
 inline const QString kFormMain = QStringLiteral("FormMain");
+inline const QString kRunReport = QStringLiteral("RunReport");
 
 inline const Key<bool> kWindowMaximized{kWindowPos, QStringLiteral("WindowMaximized"), false};
 /// Left and Top default to where the window is when the settings are read.
@@ -80,6 +81,25 @@ inline const Key<bool> kRecentSortDescending{kFormMain, QStringLiteral("RecentSo
 inline const Key<int> kArchiveSortColumn{kFormMain, QStringLiteral("ArchiveSortColumn"), kDefaultSortColumn};
 inline const Key<bool> kArchiveSortDescending{kFormMain, QStringLiteral("ArchiveSortDescending"),
                                               kDefaultSortDescending};
+/// The place the user left: the page in view (0 "Недавние", 1 "Архив") and each page's current
+/// project by its key (0: none kept, the first row).
+inline const Key<int> kCurrentPage{kFormMain, QStringLiteral("CurrentPage"), 0};
+inline const Key<QString> kRecentCurrentProject{kFormMain, QStringLiteral("RecentCurrentProject"), QString()};
+inline const Key<QString> kArchiveCurrentProject{kFormMain, QStringLiteral("ArchiveCurrentProject"),
+                                                 QString()};
+
+/// When the window's last run ended (ISO 8601, UTC); empty: never. A start-up after more than a
+/// period since runs at once.
+inline const Key<QString> kLastRun{kAutoUpdate, QStringLiteral("LastRun"), QString()};
+
+/// The last run's report of what went wrong, as the status bar showed it (text, then its tooltip
+/// on one line, see toOneLine), kept until the next run ends.
+inline const Key<QString> kReportText{kRunReport, QStringLiteral("Text"), QString()};
+inline const Key<QString> kReportDetails{kRunReport, QStringLiteral("Details"), QString()};
+/// The failures the user was told of and when: "cat,subcat,kind,status,time" entries separated
+/// by ";". A failure is told again when it changes, or a day later while it lasts.
+inline const Key<QString> kToldFailures{kRunReport, QStringLiteral("Told"), QString()};
+
 /// The columns a list can be sorted by: a stored column outside 0 .. kSortColumns - 1 counts
 /// as not set.
 inline constexpr int kSortColumns = 3;

@@ -354,6 +354,9 @@ inline const QString kSetProjectUnread =
     QStringLiteral("UPDATE projects SET Unread = :unread WHERE id = :id");
 /// Every project up to the key :lastId is marked read: those the lists show. What a run stores
 /// meanwhile has larger keys and stays unread until the lists show it.
+/// The projects kMarkProjectsRead is about to mark read (ValueColumn), so that it can be undone.
+inline const QString kSelectUnreadUpTo =
+    QStringLiteral("SELECT id FROM projects WHERE Unread <> 0 AND id <= :lastId");
 inline const QString kMarkProjectsRead =
     QStringLiteral("UPDATE projects SET Unread = 0 WHERE Unread <> 0 AND id <= :lastId");
 /// What a notification says of a new project: its title and budget (amount, a blank, currency).

@@ -2,6 +2,9 @@
 
 #include "store/Query.h"
 #include "store/Sql.h"
+#include "store/StoreError.h"
+
+#include <QSqlError>
 
 namespace kestrova::store {
 
@@ -15,11 +18,35 @@ void setProjectUnread(const QSqlDatabase& db, qint64 id, bool unread)
     exec(update);
 }
 
-void markProjectsRead(const QSqlDatabase& db, qint64 lastId)
+QList<qint64> markProjectsRead(const QSqlDatabase& db, qint64 lastId)
 {
+    QList<qint64> marked;
+    QSqlQuery unread = prepare(db, sql::kSelectUnreadUpTo);
+    unread.bindValue(u":lastId"_s, lastId);
+    exec(unread);
+    while (unread.next())
+        marked.append(unread.value(sql::ValueColumn::Value).toLongLong());
+    unread.finish();
     QSqlQuery update = prepare(db, sql::kMarkProjectsRead);
     update.bindValue(u":lastId"_s, lastId);
     exec(update);
+    return marked;
+}
+
+void markProjectsUnread(const QSqlDatabase& db, const QList<qint64>& ids)
+{
+    QSqlDatabase writer = db;
+    const bool grouped = writer.transaction(); // one write for hundreds of rows
+    try {
+        for (const qint64 id : ids)
+            setProjectUnread(db, id, true);
+    } catch (...) {
+        if (grouped)
+            writer.rollback();
+        throw;
+    }
+    if (grouped && !writer.commit())
+        throw StoreError(writer.lastError().text());
 }
 
 QList<ProjectHeadline> readProjectHeadlines(const QSqlDatabase& db, const QList<qint64>& ids)

@@ -18,8 +18,12 @@ struct ProjectHeadline
 void setProjectUnread(const QSqlDatabase& db, qint64 id, bool unread);
 
 /// Marks read every project whose key is at most `lastId` (the largest the lists show); what a
-/// run stored after the lists were read stays unread. Throws StoreError.
-void markProjectsRead(const QSqlDatabase& db, qint64 lastId);
+/// run stored after the lists were read stays unread. Returns the keys it marked, so that the
+/// user can take it back (markProjectsUnread). Throws StoreError.
+QList<qint64> markProjectsRead(const QSqlDatabase& db, qint64 lastId);
+
+/// Marks the projects `ids` unread again, in one transaction. Throws StoreError.
+void markProjectsUnread(const QSqlDatabase& db, const QList<qint64>& ids);
 
 /// The headlines of the projects `ids`, in that order; keys without a project are left out.
 /// Throws StoreError.

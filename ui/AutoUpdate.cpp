@@ -1,5 +1,6 @@
 #include "ui/AutoUpdate.h"
 
+#include <QNetworkInformation>
 #include <QScopedValueRollback>
 #include <QTimer>
 
@@ -55,6 +56,29 @@ void AutoUpdate::restartCountdown()
 QDateTime AutoUpdate::nextUpdate() const
 {
     return isCounting() ? m_lastUpdate.addSecs(qint64(m_period) * 60) : QDateTime();
+}
+
+bool AutoUpdate::isDue() const
+{
+    return m_on && m_lastUpdate.addSecs(qint64(m_period) * 60) <= m_clock();
+}
+
+void AutoUpdate::watchNetwork()
+{
+    if (!QNetworkInformation::instance() &&
+        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        return; // the system tells nothing: the countdown alone decides
+    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+            [this](QNetworkInformation::Reachability reachability) {
+                if (reachability == QNetworkInformation::Reachability::Online)
+                    networkBack();
+            });
+}
+
+void AutoUpdate::networkBack()
+{
+    if (m_on && (m_lastRunOffline || isDue()))
+        emit runDue();
 }
 
 void AutoUpdate::tick()

@@ -45,6 +45,16 @@ public:
     QDateTime lastUpdate() const { return m_lastUpdate; }
     /// The countdown runs from now.
     void restartCountdown();
+    /// The countdown runs from `moment`: the end of the last run, kept across a restart.
+    void setLastUpdate(const QDateTime& moment) { m_lastUpdate = moment; }
+    /// Whether a run is due: auto-update is on and a period has passed since the countdown's start.
+    bool isDue() const;
+    /// Whether the last run found no network (every feed failed for want of a connection): a
+    /// run is due as soon as the network is back.
+    void setLastRunOffline(bool offline) { m_lastRunOffline = offline; }
+    /// Follows the system's network state (QNetworkInformation, where the system tells it):
+    /// when the network comes back, networkBack() decides.
+    void watchNetwork();
     /// When the countdown next starts a run; invalid while it doesn't count.
     QDateTime nextUpdate() const;
     QDateTime now() const { return m_clock(); }
@@ -54,6 +64,9 @@ public slots:
     /// is due when less than a second is. A tick that comes while the handlers of the last one
     /// still run (a message box's own loop) is dropped.
     void tick();
+    /// The network is back (or the machine woke with it): runDue when auto-update is on and a
+    /// run fell due meanwhile, or the last one found no network.
+    void networkBack();
 
 signals:
     /// setOn was called: the toggle and the dialog's check box show `on`.
@@ -73,6 +86,7 @@ private:
     int m_period = kDefaultPeriod;
     bool m_on = false;
     bool m_inTick = false;
+    bool m_lastRunOffline = false;
 };
 
 } // namespace kestrova::ui

@@ -1488,6 +1488,60 @@ private slots:
         QVERIFY(m_server.requests().first().header("Accept-Encoding").contains("gzip"));
         QCOMPARE(storedGuids(), error.isEmpty() ? (QStringList{u"a"_s, u"b"_s}) : QStringList{u"b"_s});
     }
+
+    void slowFeedHoldsUpNoOtherNews()
+    {
+        // The first section never answers: the others are stored and told of meanwhile, and it
+        // fails on its own at the end.
+        writeIni(9);
+        addSubscription(1, 1, u"Медленный"_s);
+        addSubscription(2, 22, u"Быстрый"_s);
+        addSubscription(3, 27, u"Ещё один"_s);
+        TestResponse silent;
+        silent.neverAnswer = true;
+        m_server.setResponse(feedTarget(1, 1), silent);
+        serveFeed(2, 22, rss({Item{"b1"}}));
+        serveFeed(3, 27, rss({Item{"c1"}, Item{"c2"}}));
+
+        harvest::UpdateRunner thread(&m_state);
+        QList<harvest::RunSummary> soFar;
+        QStringList waitingFor;
+        QStringList order;
+        connect(&thread, &harvest::UpdateRunner::newsSoFar, this,
+                [&](const harvest::RunSummary& summary, const QStringList& names) {
+                    soFar << summary;
+                    waitingFor = names;
+                    order << u"news so far"_s;
+                });
+        connect(&thread, &harvest::UpdateRunner::feedFinished, this,
+                [&](const harvest::FeedReport& report) { order << report.name; });
+        const harvest::RunSummary summary = run(&thread);
+
+        QCOMPARE(order, (QStringList{u"Быстрый"_s, u"Ещё один"_s, u"news so far"_s, u"Медленный"_s}));
+        QCOMPARE(soFar.size(), 1);
+        QCOMPARE(soFar[0].newProjects, 3);
+        QCOMPARE(soFar[0].newProjectIds.size(), 3);
+        QCOMPARE(waitingFor, QStringList{u"Медленный"_s});
+        QCOMPARE(summary.newProjects, 3);
+        QCOMPARE(summary.feedsRead, 2);
+        QCOMPARE(summary.feedsFailed, 1);
+        QCOMPARE(summary.failedFeeds[0].name, u"Медленный"_s);
+        QCOMPARE(summary.failedFeeds[0].errorKind, FailureKind::Timeout);
+        QCOMPARE(storedGuids(), (QStringList{u"b1"_s, u"c1"_s, u"c2"_s}));
+    }
+
+    void feedsThatAnswerInTimeAreNeverSetAside()
+    {
+        // Without a slow section the run tells nothing early: its end tells all.
+        addSubscription(1, 1);
+        addSubscription(2, 22);
+        serveFeed(1, 1, rss({Item{"a1"}}));
+        serveFeed(2, 22, rss({Item{"b1"}}));
+        harvest::UpdateRunner thread(&m_state);
+        QSignalSpy soFar(&thread, &harvest::UpdateRunner::newsSoFar);
+        QCOMPARE(run(&thread).newProjects, 2);
+        QCOMPARE(soFar.size(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUpdateRun)

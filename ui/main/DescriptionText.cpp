@@ -42,28 +42,27 @@ const QHash<QString, QChar> kNamedCharacters = {{u"amp"_s, u'&'},
 /// "<br>", "</p>", "<a href=…>", "<img …/>": a tag of an element HTML has.
 const QRegularExpression kTag(uR"(<(/?)([A-Za-z][A-Za-z0-9]*)(\s[^<>]*)?/?>)"_s);
 const QRegularExpression kReference(uR"(&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z]{2,8});)"_s);
+/// A link's address in its tag's attributes: href="…", href='…' or href=….
+const QRegularExpression kHref(uR"re(\bhref\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'>]+)))re"_s,
+                               QRegularExpression::CaseInsensitiveOption);
+/// A web address in plain text, up to the first blank or bracket that can't be part of it.
+const QRegularExpression kWebAddress(uR"re(https?://[^\s<>"«»()\[\]]+)re"_s,
+                                     QRegularExpression::CaseInsensitiveOption);
+/// The bullet a list item keeps.
+const QString kBullet = u"• "_s;
 /// More than one empty line in a row, as tags that each break a line leave them.
 const QRegularExpression kBlankLines(uR"(\n[ \t]*(\n[ \t]*){2,})"_s);
 
-QString withoutTags(const QString& text)
+/// The address of an "<a …>" tag, references decoded; empty when it has none.
+QString linkAddress(const QString& attributes)
 {
-    QString result;
-    qsizetype from = 0;
-    for (auto match = kTag.globalMatch(text); match.hasNext();) {
-        const QRegularExpressionMatch tag = match.next();
-        const QString name = tag.captured(2).toLower();
-        const bool breaks = kLineBreaking.contains(name);
-        if (!breaks && !kInline.contains(name))
-            continue; // no HTML element: text that looks like a tag
-        result += QStringView(text).sliced(from, tag.capturedStart() - from);
-        // "<br>" always breaks the line; a block's edges break it once, however many meet there.
-        if (name == u"br"_s || (breaks && !result.isEmpty() && !result.endsWith(u'\n')))
-            result += u'\n';
-        from = tag.capturedEnd();
-    }
-    if (from == 0)
-        return text;
-    return result + QStringView(text).sliced(from);
+    const QRegularExpressionMatch href = kHref.match(attributes);
+    if (!href.hasMatch())
+        return {};
+    for (int group = 1; group <= 3; ++group)
+        if (href.capturedLength(group) > 0)
+            return href.captured(group).trimmed();
+    return {};
 }
 
 QString withCharacters(const QString& text)
@@ -91,6 +90,54 @@ QString withCharacters(const QString& text)
     return result + QStringView(text).sliced(from);
 }
 
+QString withoutTags(const QString& text)
+{
+    QString result;
+    qsizetype from = 0;
+    QString openLink;        // the address of the link whose text is being copied
+    qsizetype linkStart = 0; // where its text starts in result
+    for (auto match = kTag.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch tag = match.next();
+        const QString name = tag.captured(2).toLower();
+        const bool breaks = kLineBreaking.contains(name);
+        if (!breaks && !kInline.contains(name))
+            continue; // no HTML element: text that looks like a tag
+        result += QStringView(text).sliced(from, tag.capturedStart() - from);
+        // "<br>" always breaks the line; a block's edges break it once, however many meet there.
+        if (name == u"br"_s || (breaks && !result.isEmpty() && !result.endsWith(u'\n')))
+            result += u'\n';
+        const bool closing = !tag.captured(1).isEmpty();
+        if (name == u"li"_s && !closing)
+            result += kBullet;
+        if (name == u"a"_s && !closing) {
+            openLink = linkAddress(tag.captured(3));
+            linkStart = result.size();
+        } else if (name == u"a"_s && !openLink.isEmpty()) {
+            // The address stays in the text beside what the link said, so that it is seen, can
+            // be opened, and is kept when the user edits the description.
+            // References are decoded once, with the rest of the text.
+            const QString said = result.sliced(linkStart).trimmed();
+            if (said.isEmpty())
+                result += openLink;
+            else if (withCharacters(said) != withCharacters(openLink))
+                result += u" ("_s + openLink + u')';
+            openLink.clear();
+        }
+        from = tag.capturedEnd();
+    }
+    if (from == 0)
+        return text;
+    return result + QStringView(text).sliced(from);
+}
+
+/// An address found in text, without the punctuation that ends the sentence it stands in.
+QString trimmedAddress(QString address)
+{
+    while (!address.isEmpty() && QStringView(u".,;:!?'").contains(address.back()))
+        address.chop(1);
+    return address;
+}
+
 } // namespace
 
 QString readableText(const QString& description)
@@ -100,6 +147,28 @@ QString readableText(const QString& description)
     QString text = withCharacters(withoutTags(description));
     text.replace(kBlankLines, u"\n\n"_s);
     return text.trimmed();
+}
+
+QString webAddressAt(const QString& text, qsizetype position)
+{
+    for (auto match = kWebAddress.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch address = match.next();
+        if (address.capturedStart() > position)
+            break;
+        if (position < address.capturedEnd())
+            return trimmedAddress(address.captured());
+    }
+    return {};
+}
+
+QList<std::pair<qsizetype, qsizetype>> webAddresses(const QString& text)
+{
+    QList<std::pair<qsizetype, qsizetype>> found;
+    for (auto match = kWebAddress.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch address = match.next();
+        found.append({address.capturedStart(), trimmedAddress(address.captured()).size()});
+    }
+    return found;
 }
 
 } // namespace kestrova::ui

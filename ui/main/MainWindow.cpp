@@ -3,6 +3,7 @@
 #include "harvest/UpdateRunner.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "store/Subscriptions.h"
 #include "ui/AutoUpdate.h"
 #include "ui/ErrorReport.h"
 #include "ui/main/FilterBar.h"
@@ -12,7 +13,10 @@
 #include "ui/main/ProjectBrowser.h"
 #include "ui/main/ProjectDetailsPanel.h"
 #include "ui/main/ProjectGrid.h"
+#include "ui/main/ProjectListModel.h"
+#include "ui/main/RunNews.h"
 #include "ui/main/RunReport.h"
+#include "ui/main/UndoButton.h"
 #include "ui/main/UpdateStatus.h"
 #include "ui/main/Workspace.h"
 #include "ui/widgets/Icons.h"
@@ -22,12 +26,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,6 +46,12 @@ using namespace Qt::StringLiterals;
 
 const QString MainWindow::kCaption = u"Kestrova"_s;
 const QString MainWindow::kBalloonUpdating = u"Обновление проектов..."_s;
+const QString MainWindow::kStop = u"Остановить"_s;
+const QString MainWindow::kWaitingFor = u"Обновление: ждём раздел «%1»"_s;
+const QString MainWindow::kMarkedAllRead = u"Отмечено как прочитанные: %1"_s;
+const QString MainWindow::kUnsubscribeQuestion = u"Отписаться от раздела «%1»?"_s;
+const QString MainWindow::kUnsubscribeAnswer = u"Отписаться"_s;
+const QString MainWindow::kKeepAnswer = u"Оставить"_s;
 
 namespace {
 
@@ -84,7 +97,9 @@ MainWindow::MainWindow(std::unique_ptr<Workspace> workspace, WindowOptions optio
     buildStatusBar();
     m_tray = new Tray(this);
     m_notifier = new Notifier(m_tray, std::nullopt, this);
+    m_news = new RunNews(m_runReport, m_notifier, m_workspace->iniFileName, m_options.clock, this);
     connectCommands();
+    connectRunDuties();
     connectAutoUpdate();
     addShortcuts();
     showWorkspace();
@@ -136,6 +151,15 @@ void MainWindow::buildStatusBar()
     // What went wrong in the last run stays in view until a run goes through.
     m_runReport = new RunReport;
     statusBar()->addWidget(m_runReport, 1);
+    m_undoButton = new UndoButton(this);
+    statusBar()->addPermanentWidget(m_undoButton);
+    m_stopButton = new QToolButton;
+    m_stopButton->setObjectName(u"stopButton"_s);
+    m_stopButton->setText(kStop);
+    m_stopButton->setAutoRaise(true);
+    m_stopButton->setToolTip(kHintWithShortcut.arg(kStop, QKeySequence(Qt::Key_Escape).toString()));
+    m_stopButton->hide();
+    statusBar()->addPermanentWidget(m_stopButton);
 }
 
 void MainWindow::connectCommands()
@@ -174,6 +198,20 @@ void MainWindow::connectCommands()
             &MainWindow::updateNewVersionNotice);
 }
 
+void MainWindow::connectRunDuties()
+{
+    connect(m_updateRunner.get(), &harvest::UpdateRunner::newsSoFar, this, &MainWindow::onNewsSoFar);
+    connect(m_stopButton, &QToolButton::clicked, this, &MainWindow::stopRun);
+    connect(m_runReport, &RunReport::unsubscribeRequested, this,
+            [this](const harvest::FeedReport& feed) { guarded(this, [this, &feed] { unsubscribe(feed); }); });
+    // "Отметить все как прочитанные" can be taken back for a while: "Отменить" or Ctrl+Z.
+    ProjectActions* actions = m_browser->projectActions();
+    connect(actions, &ProjectActions::markedAllRead, m_undoButton,
+            [this](int count) { m_undoButton->offer(kMarkedAllRead.arg(count)); });
+    connect(m_undoButton, &UndoButton::undoRequested, actions, &ProjectActions::undoMarkAllRead);
+    connect(actions, &ProjectActions::markAllReadUndone, m_undoButton, &UndoButton::withdraw);
+}
+
 void MainWindow::connectAutoUpdate()
 {
     // The toggle, the status bar and the tray show the auto-update as it is.
@@ -185,6 +223,7 @@ void MainWindow::connectAutoUpdate()
     connect(m_autoUpdate, &AutoUpdate::nextUpdateChanged, m_tray, &Tray::setNextUpdate);
     connect(m_autoUpdate, &AutoUpdate::countdownChanged, this, &MainWindow::showCountdown);
     connect(m_autoUpdate, &AutoUpdate::runDue, this, &MainWindow::onRunDue);
+    m_autoUpdate->watchNetwork();
 }
 
 void MainWindow::addShortcuts()
@@ -220,6 +259,15 @@ void MainWindow::showWorkspace()
         });
     }
     m_autoUpdate->setCounting(false);
+    guarded(this, [this] {
+        settings::IniFile ini(m_workspace->iniFileName);
+        if (m_browser->recentList()->isOpen())
+            m_browser->restorePlace(
+                {settings::read(ini, settings::keys::kCurrentPage),
+                 settings::read(ini, settings::keys::kRecentCurrentProject).toLongLong(),
+                 settings::read(ini, settings::keys::kArchiveCurrentProject).toLongLong()});
+        m_news->restore();
+    });
     if (m_workspace->placement)
         applyPlacement();
     filterBar()->showSavedFilter();
@@ -266,6 +314,15 @@ void MainWindow::saveSettings()
         settings::saveMainWindow(ini, m_workspace->state.savedFilter(),
                                  m_workspace->state.versionNotice().lastCheck, placement,
                                  m_browser->listOrders());
+        if (!m_browser->recentList()->isOpen())
+            return; // no lists, no place in them
+        const BrowserPlace place = m_browser->place();
+        settings::IniFile::Changes changes;
+        settings::write(changes, settings::keys::kCurrentPage, place.page);
+        settings::write(changes, settings::keys::kRecentCurrentProject, QString::number(place.recentProject));
+        settings::write(changes, settings::keys::kArchiveCurrentProject,
+                        QString::number(place.archiveProject));
+        ini.write(changes);
     });
 }
 
@@ -353,12 +410,6 @@ void MainWindow::showModal(QDialog* dialog)
         dialog->exec();
 }
 
-void MainWindow::showSettings()
-{
-    showModal(m_settingsDialog);
-    m_browser->showSubscriptionState();
-}
-
 void MainWindow::showSubscriptionSettings()
 {
     emit subscriptionSettingsRequested();
@@ -379,14 +430,6 @@ void MainWindow::exitProgram()
 {
     m_exitRequested = true;
     close();
-}
-
-void MainWindow::showAtStart()
-{
-    // In the tray from the start, when there is a tray to come back from.
-    if (m_options.startHidden && canHide())
-        return;
-    show();
 }
 
 void MainWindow::bringToFront()
@@ -410,71 +453,6 @@ void MainWindow::openProject(qint64 id)
 {
     bringToFront();
     m_browser->showProject(id);
-}
-
-// ---- Runs and the countdown ------------------------------------------------------------------
-
-void MainWindow::startUpdateRun()
-{
-    m_autoUpdate->setCounting(false);
-    updateButton()->setEnabled(false);
-    m_updateRunner->start(harvest::RunConfig{m_workspace->databasePath, m_workspace->iniFileName});
-    m_status->showRunStarted();
-}
-
-void MainWindow::showRunProgress(const harvest::FeedReport& feed)
-{
-    const QString progress = UpdateStatus::kProgress.arg(feed.index).arg(feed.total);
-    // The status bar follows the run until something else is written there (auto-update switched
-    // off or on meanwhile); the tray's hint always does.
-    m_status->showProgress(progress);
-    m_tray->showRunProgress(progress);
-}
-
-void MainWindow::updateNow()
-{
-    if (!m_browser->checkSubscriptions())
-        return;
-    m_autoUpdate->setCounting(false);
-    m_tray->showBalloon(Tray::Balloon::Updating, kBalloonUpdating);
-    startUpdateRun();
-}
-
-void MainWindow::toggleAutoUpdate()
-{
-    // The toggle shows the auto-update as it is until the settings file has taken the new state.
-    const bool on = autoUpdateButton()->isChecked();
-    autoUpdateButton()->setChecked(m_autoUpdate->isOn());
-    settings::IniFile ini(m_workspace->iniFileName);
-    settings::saveAutoUpdate(ini, {m_autoUpdate->period(), on});
-    m_autoUpdate->setOn(on);
-}
-
-void MainWindow::showCountdown(qint64 remainingMs, const QDateTime& due)
-{
-    m_tickFailed = !guarded(this, [&] {
-        m_browser->refreshAfterRun();
-        m_status->showCountdown(remainingMs);
-        m_tray->setNextUpdate(due);
-    });
-}
-
-void MainWindow::onRunDue()
-{
-    if (!m_tickFailed)
-        guarded(this, [this] { startUpdateRun(); });
-}
-
-void MainWindow::onRunFinished(const harvest::RunSummary& summary)
-{
-    m_browser->markListsStale();
-    m_autoUpdate->setCounting(true);
-    m_autoUpdate->restartCountdown();
-    updateButton()->setEnabled(true);
-    m_tray->showRunProgress({});
-    m_status->showRunEnded(); // until the next tick
-    m_notifier->announceRun(summary, m_runReport->report(summary, m_options.clock().date()),
-                            m_workspace->connection);
 }
 
 } // namespace kestrova::ui

@@ -27,6 +27,8 @@ namespace kestrova::ui {
 class AutoUpdate;
 class Notifier;
 class ProjectBrowser;
+class RunNews;
+class UndoButton;
 
 /// The program's working window: the ribbon above, the project browser with the details panel
 /// beside it, the auto-update countdown and the last run's report in the status bar, and the
@@ -43,6 +45,12 @@ class MainWindow : public QMainWindow
 public:
     static const QString kCaption;
     static const QString kBalloonUpdating;
+    static const QString kStop;
+    static const QString kWaitingFor;
+    static const QString kMarkedAllRead;
+    static const QString kUnsubscribeQuestion;
+    static const QString kUnsubscribeAnswer;
+    static const QString kKeepAnswer;
 
     /// Shows `workspace` as start-up left it: a failed start-up leaves the lists closed.
     MainWindow(std::unique_ptr<Workspace> workspace, WindowOptions options, QWidget* parent = nullptr);
@@ -67,8 +75,12 @@ public:
     /// What the window's end writes: a description being edited, then the filter, the last
     /// version check and the window's place. Errors are shown. Also when the session ends.
     void saveSettings();
-    /// Shows the window at start, unless it is to start hidden in the tray and there is a tray.
+    /// Shows the window at start, unless it is to start hidden in the tray and there is a tray;
+    /// then a run starts when one is due (see startDueRun).
     void showAtStart();
+    /// At start-up: the countdown runs from the end of the last run (kept in the settings file),
+    /// and a run starts now when auto-update is on and a period has passed since it.
+    void startDueRun();
     /// Shows the window and brings it to the front (the tray's "Открыть", a second start).
     void bringToFront();
     /// Brings the window up at project `id` (a notification's "Открыть"): the lists are
@@ -76,6 +88,10 @@ public:
     void openProject(qint64 id);
     /// Ends the program as "Выход" does.
     void exitProgram();
+    /// "Остановить": the run in progress stops at its next feed or item (Escape too).
+    void stopRun();
+    /// Unsubscribes from the section of `feed` after asking (the run report's offer).
+    void unsubscribe(const kestrova::harvest::FeedReport& feed);
 
     QString statusText() const { return m_status->text(); }
 
@@ -90,7 +106,11 @@ public:
     Tray* tray() const { return m_tray; }
     Notifier* notifier() const { return m_notifier; }
     /// The status bar's report of what went wrong in the last run; hidden when nothing did.
-    QLabel* runProblemsLabel() const { return m_runReport; }
+    RunReport* runProblemsLabel() const { return m_runReport; }
+    /// "Остановить" in the status bar, shown while a run goes.
+    QToolButton* stopButton() const { return m_stopButton; }
+    /// "Отменить" in the status bar, shown for a while after "Отметить все как прочитанные".
+    UndoButton* undoButton() const { return m_undoButton; }
     /// The width of the details panel as the settings save it.
     int detailsPanelWidth() const;
 
@@ -103,6 +123,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private slots:
     void updateNow();
@@ -121,6 +142,8 @@ private slots:
     void showCountdown(qint64 remainingMs, const QDateTime& due);
     /// The countdown ran out: a run starts, unless this tick's refresh failed.
     void onRunDue();
+    /// Every feed is in but the slow ones: the news so far, and the sections waited for.
+    void onNewsSoFar(const kestrova::harvest::RunSummary& soFar, const QStringList& waitingFor);
 
 private:
     void buildLayout();
@@ -135,6 +158,10 @@ private:
     void requestEnd();
     bool canHide() const;
     void startUpdateRun();
+    /// The subscriptions' keys, to see whether the settings changed them.
+    QList<std::pair<int, int>> subscriptionKeys() const;
+    void connectRunDuties();
+
     void updateNewVersionNotice();
     void showModal(QDialog* dialog);
 
@@ -156,6 +183,9 @@ private:
     QSplitter* m_splitter = nullptr;
     UpdateStatus* m_status = nullptr;
     RunReport* m_runReport = nullptr;
+    RunNews* m_news = nullptr;
+    QToolButton* m_stopButton = nullptr;
+    UndoButton* m_undoButton = nullptr;
     Tray* m_tray = nullptr;
     Notifier* m_notifier = nullptr;
 

@@ -1,9 +1,9 @@
 #include "ui/main/Notifier.h"
 
+#include "base/Logging.h"
 #include "harvest/RunTypes.h"
 #include "store/Connection.h"
 #include "store/StoreError.h"
-#include "base/Logging.h"
 #include "ui/Plural.h"
 #include "ui/main/Tray.h"
 
@@ -213,8 +213,13 @@ void Notifier::showBalloon(const Announcement& news)
 
 void Notifier::onActionInvoked(uint id, const QString& action)
 {
-    if (id != 0 && id == m_shownId && (action == kDefaultAction || action == kOpenAction))
-        emit openRequested(m_shownProject);
+    if (id == 0 || id != m_shownId || (action != kDefaultAction && action != kOpenAction))
+        return;
+    emit openRequested(m_shownProject);
+    // Its work is done: it doesn't stay on screen (or in the desktop's list) once acted on.
+    bus().asyncCall(QDBusMessage::createMethodCall(kService, kPath, kInterface, u"CloseNotification"_s) << id,
+                    kCallTimeoutMs);
+    m_shownId = 0;
 }
 
 void Notifier::onNotificationClosed(uint id, uint reason)

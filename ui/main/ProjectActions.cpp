@@ -11,6 +11,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrova::ui {
 
@@ -83,10 +84,22 @@ void ProjectActions::markAllRead()
     guarded(m_window, [this] {
         if (!m_connection.isOpen())
             return;
-        store::markProjectsRead(m_connection.database(),
-                                std::max(m_recent->model()->lastId(), m_archive->model()->lastId()));
+        m_markedRead = store::markProjectsRead(
+            m_connection.database(), std::max(m_recent->model()->lastId(), m_archive->model()->lastId()));
         m_recent->model()->showAllRead();
         m_archive->model()->showAllRead();
+        if (!m_markedRead.isEmpty())
+            emit markedAllRead(int(m_markedRead.size()));
+    });
+}
+
+void ProjectActions::undoMarkAllRead()
+{
+    guarded(m_window, [this] {
+        if (m_markedRead.isEmpty() || !m_connection.isOpen())
+            return;
+        store::markProjectsUnread(m_connection.database(), std::exchange(m_markedRead, {}));
+        emit markAllReadUndone();
     });
 }
 
@@ -96,8 +109,10 @@ void ProjectActions::showRowMenu(ProjectGrid* grid, const QPoint& position)
     const QModelIndex index = view->indexAt(position);
     if (!index.isValid())
         return;
-    // The menu is about the row under the pointer: it becomes the current one, as a click would.
+    // The menu is about the row under the pointer: it becomes the current one, as a click would,
+    // but it is not taken as seen for that.
     view->setCurrentRow(index.row());
+    emit rowChosenByMenu();
     const int row = index.row();
     const QString link = rowData(grid, row, ProjectListModel::LinkRole).toString();
     const bool unread = rowData(grid, row, ProjectListModel::UnreadRole).toBool();

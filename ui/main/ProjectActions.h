@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -41,11 +42,25 @@ public:
     void copyLink(ProjectGrid* grid, int row);
     /// Marks the project read or unread.
     void setUnread(ProjectGrid* grid, int row, bool unread);
-    /// Marks read every project the lists show; what a run stored since stays unread.
+    /// Marks read every project the lists show; what a run stored since stays unread. It can be
+    /// taken back (undoMarkAllRead) until the next time.
     void markAllRead();
+    /// Marks unread again what the last markAllRead marked; nothing when there is none.
+    void undoMarkAllRead();
+    /// Whether there is a markAllRead to take back.
+    bool canUndoMarkAllRead() const { return !m_markedRead.isEmpty(); }
 
     /// The row menu last shown (null before the first); for tests.
     QMenu* rowMenu() const;
+
+signals:
+    /// "Отметить все как прочитанные" marked `count` projects read; undoMarkAllRead takes it back.
+    void markedAllRead(int count);
+    /// The projects marked read by it are unread again: the lists are to be read anew.
+    void markAllReadUndone();
+    /// The row menu is about to make the row under the pointer current: that is no row the user
+    /// rested on, so it is not marked read.
+    void rowChosenByMenu();
 
 private:
     void attach(ProjectGrid* grid);
@@ -56,6 +71,7 @@ private:
     ProjectGrid* m_recent;
     ProjectGrid* m_archive;
     QPointer<QMenu> m_menu;
+    QList<qint64> m_markedRead; ///< what the last markAllRead marked read
 };
 
 } // namespace kestrova::ui

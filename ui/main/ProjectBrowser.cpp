@@ -1,12 +1,12 @@
 #include "ui/main/ProjectBrowser.h"
 
+#include "base/Logging.h"
 #include "store/Connection.h"
 #include "store/ProjectDetails.h"
 #include "store/ProjectSearch.h"
 #include "store/StoreError.h"
 #include "store/Subscriptions.h"
 #include "ui/ErrorReport.h"
-#include "base/Logging.h"
 #include "ui/main/CategoryListModel.h"
 #include "ui/main/ProjectActions.h"
 #include "ui/main/ProjectDetailsPanel.h"
@@ -16,6 +16,7 @@
 #include "ui/widgets/GridView.h"
 #include "ui/widgets/Skin.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,6 +25,9 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <array>
+#include <tuple>
 
 namespace kestrova::ui {
 
@@ -55,6 +59,7 @@ ProjectBrowser::ProjectBrowser(store::Connection& connection, std::function<QDat
     , m_categories(new CategoryListModel(this))
     , m_readTimer(new QTimer(this))
     , m_searchTimer(new QTimer(this))
+    , m_noteTimer(new QTimer(this))
 {
     setObjectName(u"projectBrowser"_s);
     buildPages();
@@ -68,6 +73,10 @@ ProjectBrowser::ProjectBrowser(store::Connection& connection, std::function<QDat
     // searched for once rather than a search each: typing stays smooth at any size.
     m_searchTimer->setSingleShot(true);
     m_searchTimer->setInterval(0);
+    // A note is on disk a moment after it is typed: a crash or a power cut doesn't take it.
+    m_noteTimer->setObjectName(u"noteTimer"_s);
+    m_noteTimer->setSingleShot(true);
+    m_noteTimer->setInterval(kSaveNoteAfterMs);
     connectParts();
 }
 
@@ -104,8 +113,10 @@ void ProjectBrowser::connectParts()
 {
     for (ProjectGrid* grid : {m_recentGrid, m_archiveGrid}) {
         connect(grid, &ProjectGrid::currentRowChanged, this, [this] {
-            if (!m_quietDataChange)
-                guarded(this, [this] { followCurrentProject(); });
+            if (m_quietDataChange)
+                return;
+            m_restedOn = true; // a click or a key; the row menu takes it back at once
+            guarded(this, [this] { followCurrentProject(); });
         });
         connect(grid, &ProjectGrid::chooseSectionsRequested, this, &ProjectBrowser::chooseSectionsRequested);
     }
@@ -119,6 +130,22 @@ void ProjectBrowser::connectParts()
     clearSearch->setContext(Qt::WidgetShortcut);
     connect(clearSearch, &QShortcut::activated, m_searchEdit, &QLineEdit::clear);
     connect(m_readTimer, &QTimer::timeout, this, &ProjectBrowser::markViewedProjectRead);
+    connect(m_projectActions, &ProjectActions::rowChosenByMenu, this, [this] { m_restedOn = false; });
+    connect(m_projectActions, &ProjectActions::markAllReadUndone, this, [this] {
+        markListsStale();
+        guarded(this, [this] { refreshAfterRun(); });
+    });
+    // The next unread project, as feed readers go to it: N, or Space, on the lists.
+    for (ProjectGrid* grid : {m_recentGrid, m_archiveGrid}) {
+        for (const QKeySequence& keys : {QKeySequence(Qt::Key_N), QKeySequence(Qt::Key_Space)}) {
+            auto* next = new QShortcut(keys, grid->view());
+            next->setContext(Qt::WidgetShortcut);
+            connect(next, &QShortcut::activated, this,
+                    [this] { guarded(this, [this] { showNextUnread(); }); });
+        }
+    }
+    connect(m_details, &ProjectDetailsPanel::descriptionTyped, m_noteTimer, qOverload<>(&QTimer::start));
+    connect(m_noteTimer, &QTimer::timeout, this, [this] { guarded(this, [this] { saveDescription(); }); });
     for (ProjectListModel* list : {m_recentList, m_archiveList})
         connect(list, &ProjectListModel::unreadCountChanged, this, &ProjectBrowser::showUnreadCounts);
 }
@@ -189,6 +216,16 @@ void ProjectBrowser::refreshAfterRun()
 bool ProjectBrowser::showProject(qint64 id)
 {
     refreshAfterRun();
+    // A search that hides the project is cleared: the user asked to see it.
+    if (id >= 0 && m_recentList->rowOfId(id) < 0 && m_archiveList->rowOfId(id) < 0 &&
+        !m_searchEdit->text().isEmpty()) {
+        m_searchTimer->stop();
+        {
+            const QSignalBlocker quiet(m_searchEdit);
+            m_searchEdit->clear();
+        }
+        searchProjects();
+    }
     for (const int page : {kRecentPageIndex, kArchivePageIndex}) {
         ProjectListModel* list = page == kRecentPageIndex ? m_recentList : m_archiveList;
         ProjectGrid* grid = page == kRecentPageIndex ? m_recentGrid : m_archiveGrid;
@@ -198,9 +235,73 @@ bool ProjectBrowser::showProject(qint64 id)
         m_pages->setCurrentIndex(page);
         grid->view()->setCurrentRow(row);
         grid->view()->setFocus();
+        m_restedOn = true;
         return true;
     }
     return false;
+}
+
+int ProjectBrowser::unreadRow(const ProjectListModel* list, int from, int to)
+{
+    for (int row = std::max(from, 0); row < to; ++row)
+        if (list->index(row, 0).data(ProjectListModel::UnreadRole).toBool())
+            return row;
+    return -1;
+}
+
+bool ProjectBrowser::showNextUnread()
+{
+    const int page = m_pages->currentIndex();
+    const int other = page == kRecentPageIndex ? kArchivePageIndex : kRecentPageIndex;
+    const auto listOf = [this](int index) {
+        return index == kRecentPageIndex ? m_recentList : m_archiveList;
+    };
+    const auto gridOf = [this](int index) {
+        return index == kRecentPageIndex ? m_recentGrid : m_archiveGrid;
+    };
+    const int current = gridOf(page)->view()->currentRow();
+    // Down this page, then the other page from its top, then this page above the current row.
+    const std::array<std::tuple<int, int, int>, 3> ranges{{{page, current + 1, listOf(page)->rowCount()},
+                                                           {other, 0, listOf(other)->rowCount()},
+                                                           {page, 0, current}}};
+    for (const auto& [index, from, to] : ranges) {
+        if (!listOf(index)->isOpen())
+            continue;
+        const int row = unreadRow(listOf(index), from, to);
+        if (row < 0)
+            continue;
+        m_pages->setCurrentIndex(index);
+        gridOf(index)->view()->setCurrentRow(row);
+        gridOf(index)->view()->setFocus();
+        m_restedOn = true;
+        return true;
+    }
+    return false;
+}
+
+BrowserPlace ProjectBrowser::place() const
+{
+    const auto currentId = [](const ProjectListModel* list, const ProjectGrid* grid) -> qint64 {
+        const store::ProjectRow* row = list->project(grid->view()->currentRow());
+        return row ? row->id : 0;
+    };
+    return {m_pages->currentIndex(), currentId(m_recentList, m_recentGrid),
+            currentId(m_archiveList, m_archiveGrid)};
+}
+
+void ProjectBrowser::restorePlace(const BrowserPlace& place)
+{
+    for (const auto& [list, grid, id] : {std::tuple{m_recentList, m_recentGrid, place.recentProject},
+                                         std::tuple{m_archiveList, m_archiveGrid, place.archiveProject}}) {
+        const int row = id > 0 ? list->rowOfId(id) : -1;
+        if (row >= 0) {
+            const QScopedValueRollback quiet(m_quietDataChange, true);
+            grid->view()->setCurrentRow(row);
+        }
+    }
+    if (place.page == kRecentPageIndex || place.page == kArchivePageIndex)
+        m_pages->setCurrentIndex(place.page);
+    followCurrentProject();
 }
 
 void ProjectBrowser::openList(ProjectListModel* list, ProjectGrid* grid)
@@ -255,9 +356,12 @@ void ProjectBrowser::searchProjects()
         if (grid == m_pages->currentWidget() && (after ? after->id : -1) != id)
             currentChanged = true;
     }
-    // The details panel follows only when its project is gone from the page in view.
-    if (currentChanged)
+    // The details panel follows only when its project is gone from the page in view. The row the
+    // search put in its place is the search's choice, not one the user rested on.
+    if (currentChanged) {
+        m_restedOn = false;
         followCurrentProject();
+    }
 }
 
 void ProjectBrowser::focusSearch()
@@ -287,6 +391,9 @@ void ProjectBrowser::markViewedProjectRead()
     // another one.
     const QWidget* shown = window();
     if (!shown->isVisible() || shown->isMinimized() || !shown->isActiveWindow())
+        return;
+    // Nor a row made current by its menu (still open, or closed since) or by the search.
+    if (!m_restedOn || QApplication::activePopupWidget())
         return;
     const bool recent = m_pages->currentIndex() == kRecentPageIndex;
     ProjectListModel* list = recent ? m_recentList : m_archiveList;
@@ -336,6 +443,7 @@ void ProjectBrowser::showCurrentProject(ProjectListModel* list, ProjectGrid* gri
 
 void ProjectBrowser::saveDescription()
 {
+    m_noteTimer->stop();
     if (!m_details->descriptionEdited() || m_details->projectId() < 0 || !m_connection.isOpen())
         return;
     store::saveUserDescription(m_connection.database(), m_details->projectId(), m_details->description());

@@ -25,6 +25,14 @@ class ProjectDetailsPanel;
 class ProjectGrid;
 class ProjectListModel;
 
+/// Where the user left the lists: the page in view and each page's current project (0: none).
+struct BrowserPlace
+{
+    int page = 0;
+    qint64 recentProject = 0;
+    qint64 archiveProject = 0;
+};
+
 /// The projects as the user browses them: the search field above the pages "Недавние" and
 /// "Архив" (a list model and its grid each), the details panel that shows the current project of
 /// the page in view (the window places it beside), the read marks (a project current for a second
@@ -38,6 +46,9 @@ public:
     static const QString kSearchPlaceholder;
     /// How long a project must stay current in the shown, active window to count as seen.
     static constexpr int kReadAfterMs = 1000;
+    /// A note is written this long after the last key typed into it (and whenever the project
+    /// shown changes).
+    static constexpr int kSaveNoteAfterMs = 1500;
 
     /// `clock` tells the lists which projects are recent.
     ProjectBrowser(store::Connection& connection, std::function<QDateTime()> clock,
@@ -62,8 +73,15 @@ public:
     /// a search going on finding what the run brought. Throws store::StoreError.
     void refreshAfterRun();
     /// Makes project `id` current on the page that lists it (after a refresh when a run has
-    /// ended since); false when no page lists it.
+    /// ended since); a search that hides it is cleared. False when no page lists it.
     bool showProject(qint64 id);
+    /// Makes the next unread project current: the next one down the page in view, else the first
+    /// on the other page, else the first above; false when none is unread.
+    bool showNextUnread();
+    /// The place the user left: the page in view and each page's current project.
+    BrowserPlace place() const;
+    /// Goes back to `place` (after openLists): a project no longer listed leaves its page as it is.
+    void restorePlace(const BrowserPlace& place);
     /// Writes what the user typed into the current project's description. Throws.
     void saveDescription();
     /// Starts counting the time the project in view has been seen (the window came to the front).
@@ -86,7 +104,8 @@ public:
 public slots:
     /// Ctrl+F: into the search field, its text selected.
     void focusSearch();
-    /// The project in view has been current for a while in the active window: it is seen.
+    /// The project in view has been current for a while in the active window: it is seen,
+    /// unless the user never rested on it (made current by a row menu or by the search).
     void markViewedProjectRead();
 
 signals:
@@ -111,18 +130,24 @@ private:
     void reopenList(ProjectListModel* list, ProjectGrid* grid,
                     const std::shared_ptr<const std::vector<qint64>>& matches);
     void showCurrentProject(ProjectListModel* list, ProjectGrid* grid);
+    /// The first unread row of `list` from `from` to before `to`; -1 when none.
+    static int unreadRow(const ProjectListModel* list, int from, int to);
 
     store::Connection& m_connection;
     std::function<QDateTime()> m_clock;
     bool m_quietDataChange = false;
     /// A run has ended since the lists were last read.
     bool m_listsStale = false;
+    /// The current project was chosen by the user (a click, a key), not by a row menu or the
+    /// search: only such a project is marked read for being current.
+    bool m_restedOn = true;
 
     ProjectListModel* m_recentList;
     ProjectListModel* m_archiveList;
     CategoryListModel* m_categories;
     QTimer* m_readTimer;
     QTimer* m_searchTimer; ///< searches once the keys typed so far are all taken
+    QTimer* m_noteTimer;   ///< writes the note a short while after the last key
     QLineEdit* m_searchEdit = nullptr;
     QTabWidget* m_pages = nullptr;
     ProjectGrid* m_recentGrid = nullptr;

@@ -1,15 +1,19 @@
 #include "ui/main/ProjectDetailsPanel.h"
 
 #include "ui/main/CategoryListModel.h"
+#include "ui/main/DescriptionLinks.h"
 #include "ui/main/DescriptionText.h"
 #include "ui/widgets/GridView.h"
 #include "ui/widgets/LinkEdit.h"
 #include "ui/widgets/Skin.h"
+#include "ui/widgets/WebAddress.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 namespace kestrova::ui {
@@ -18,6 +22,7 @@ namespace {
 constexpr int kHeaderHeight = 38;
 constexpr int kCategoriesHeight = 99;
 const QString kNoBudget = QStringLiteral("0");
+const QString kOpenLinkHint = QStringLiteral("Ctrl+щелчок по ссылке открывает её в браузере");
 
 } // namespace
 
@@ -58,6 +63,10 @@ ProjectDetailsPanel::ProjectDetailsPanel(CategoryListModel* categories, QWidget*
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_memo->setTabChangesFocus(true);
     m_memo->setReadOnly(true);
+    m_memo->setToolTip(kOpenLinkHint);
+    m_memo->viewport()->setMouseTracking(true);
+    m_memo->viewport()->installEventFilter(this);
+    new DescriptionLinks(m_memo->document());
 
     m_categories->setObjectName(QStringLiteral("categoriesView"));
     m_categories->setModel(categories);
@@ -84,8 +93,10 @@ ProjectDetailsPanel::ProjectDetailsPanel(CategoryListModel* categories, QWidget*
     layout->addWidget(m_categories);
 
     connect(m_memo, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_filling && m_projectId >= 0)
+        if (!m_filling && m_projectId >= 0) {
             m_edited = true;
+            emit descriptionTyped();
+        }
     });
 }
 
@@ -121,8 +132,41 @@ void ProjectDetailsPanel::showNoProject()
     m_memo->clear();
     m_filling = false;
     m_memo->setReadOnly(true);
+    m_memo->setToolTip(kOpenLinkHint);
+    m_memo->viewport()->setMouseTracking(true);
+    m_memo->viewport()->installEventFilter(this);
+    new DescriptionLinks(m_memo->document());
     m_projectId = -1;
     m_edited = false;
+}
+
+QString ProjectDetailsPanel::addressAt(const QPoint& position) const
+{
+    const QTextCursor cursor = m_memo->cursorForPosition(position);
+    return webAddressAt(cursor.block().text(), cursor.positionInBlock());
+}
+
+bool ProjectDetailsPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_memo->viewport())
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseMove) {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        const bool overLink = move->modifiers().testFlag(Qt::ControlModifier) &&
+                              !addressAt(move->position().toPoint()).isEmpty();
+        m_memo->viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* click = static_cast<QMouseEvent*>(event);
+        if (click->button() == Qt::LeftButton && click->modifiers().testFlag(Qt::ControlModifier) &&
+            !m_memo->textCursor().hasSelection()) {
+            const QString address = addressAt(click->position().toPoint());
+            if (!address.isEmpty()) {
+                openWebAddress(this, address); // http and https only, as the project's own address
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString ProjectDetailsPanel::description() const

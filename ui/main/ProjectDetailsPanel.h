@@ -44,6 +44,18 @@ public:
     QPlainTextEdit* descriptionMemo() const { return m_memo; }
     GridView* categoriesView() const { return m_categories; }
 
+    /// The web address at `position` of the description (what Ctrl+click there opens); empty
+    /// when there is none.
+    QString addressAt(const QPoint& position) const;
+
+signals:
+    /// The user changed the description of the project shown (a key typed, a paste).
+    void descriptionTyped();
+
+protected:
+    /// Ctrl+click on an address in the description opens it; the hand over one while Ctrl is down.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QLabel* m_title;
     QLabel* m_budget;

@@ -1,13 +1,16 @@
 #include "ui/main/RunReport.h"
 
-#include "harvest/RunTypes.h"
+#include "ui/FailureText.h"
 #include "ui/widgets/Skin.h"
 
+#include <QAction>
 #include <QDateTime>
 
 namespace kestrova::ui {
 
 using namespace Qt::StringLiterals;
+
+const QString RunReport::kUnsubscribe = u"Отписаться от «%1»"_s;
 
 namespace {
 
@@ -21,6 +24,13 @@ const QString kFeedWaiting = u"%1: сервер просил подождать 
 const QString kFailedFeedWaits = u"%1: %2; сервер просил подождать до %3"_s;
 /// Items of read feeds that were dropped as unreadable: no failure of the run, so no balloon.
 const QString kItemsSkipped = u"Пропущено нечитаемых элементов: %1"_s;
+/// The link beside the report's text; its address names the feed's place in the report.
+const QString kUnsubscribeLink = u" <a href=\"%1\">%2</a>"_s;
+
+QString inShort(const harvest::FeedReport& feed)
+{
+    return failureInShort(feed.errorKind, feed.httpStatus, feed.error);
+}
 
 } // namespace
 
@@ -28,38 +38,53 @@ RunReport::RunReport(QWidget* parent)
     : QLabel(parent)
 {
     setObjectName(u"runProblems"_s);
-    setTextFormat(Qt::PlainText);
+    setTextFormat(Qt::RichText);
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QPalette warning = palette();
     warning.setColor(QPalette::WindowText, skin::kWarningText);
     setPalette(warning);
+    connect(this, &QLabel::linkActivated, this, [this](const QString& link) {
+        const int index = link.toInt();
+        if (index >= 0 && index < m_failing.size())
+            emit unsubscribeRequested(m_failing[index]);
+    });
     hide();
 }
 
-QString RunReport::report(const harvest::RunSummary& summary, const QDate& today)
+QString RunReport::report(const harvest::RunSummary& summary, const QDate& today,
+                          const QList<harvest::FeedReport>& toTell, bool tellRunError)
 {
     // The end of a wait the exchange asked for: the time alone when it is today.
     const auto waitEnd = [today](const QDateTime& moment) {
         const QDateTime local = moment.toLocalTime();
         return local.toString(local.date() == today ? u"HH:mm"_s : u"dd.MM.yyyy HH:mm"_s);
     };
-    QStringList problems;
+    QStringList shown;
     QStringList details;
+    QStringList told;
     if (!summary.failedFeeds.isEmpty()) {
         const harvest::FeedReport& first = summary.failedFeeds.first();
-        problems << kFeedsFailed.arg(summary.failedFeeds.size())
-                        .arg(summary.subscriptions)
-                        .arg(first.name, first.error);
-        for (const harvest::FeedReport& failed : summary.failedFeeds)
+        shown << kFeedsFailed.arg(summary.failedFeeds.size())
+                     .arg(summary.subscriptions)
+                     .arg(first.name, inShort(first));
+        for (const harvest::FeedReport& failed : summary.failedFeeds) {
+            const QString why = failureWithDetail(failed.errorKind, failed.httpStatus, failed.error);
             details << (failed.waitUntil.isValid()
-                            ? kFailedFeedWaits.arg(failed.name, failed.error, waitEnd(failed.waitUntil))
-                            : kFeedFailed.arg(failed.name, failed.error));
+                            ? kFailedFeedWaits.arg(failed.name, why, waitEnd(failed.waitUntil))
+                            : kFeedFailed.arg(failed.name, why));
+        }
+        // Something new among the failures: the news tells where they all stand.
+        if (!toTell.isEmpty())
+            told << shown.last();
     }
     if (!summary.error.isEmpty()) {
-        problems << kRunEnded.arg(summary.error);
-        details << problems.last();
+        shown << kRunEnded.arg(summary.error);
+        details << shown.last();
+        if (tellRunError)
+            told << shown.last();
     }
-    QStringList shown = problems;
     if (!summary.deferredFeeds.isEmpty()) {
         const harvest::FeedReport& first = summary.deferredFeeds.first();
         shown << kFeedsWaiting.arg(summary.deferredFeeds.size()).arg(first.name, waitEnd(first.waitUntil));
@@ -70,10 +95,43 @@ QString RunReport::report(const harvest::RunSummary& summary, const QDate& today
         shown << kItemsSkipped.arg(summary.skipped);
         details << shown.last();
     }
-    setText(shown.join(u"; "_s));
-    setToolTip(details.join(u'\n'));
-    setVisible(!shown.isEmpty());
-    return problems.join(u'\n');
+    offerUnsubscribe(summary.failedFeeds);
+    show(shown.join(u"; "_s), details.join(u'\n'));
+    return told.join(u'\n');
+}
+
+void RunReport::restore(const QString& text, const QString& details)
+{
+    offerUnsubscribe({});
+    show(text, details);
+}
+
+void RunReport::show(const QString& text, const QString& details)
+{
+    m_text = text;
+    QString rich = text.toHtmlEscaped();
+    if (!m_failing.isEmpty())
+        rich += kUnsubscribeLink.arg(u"0"_s, kUnsubscribe.arg(m_failing.first().name).toHtmlEscaped());
+    setText(rich);
+    setToolTip(details);
+    setVisible(!text.isEmpty());
+}
+
+void RunReport::offerUnsubscribe(const QList<harvest::FeedReport>& failed)
+{
+    m_failing.clear();
+    for (QAction* action : actions()) {
+        removeAction(action);
+        action->deleteLater();
+    }
+    for (const harvest::FeedReport& feed : failed) {
+        if (feed.cat <= 0)
+            continue; // no subscription behind it
+        auto* action = new QAction(kUnsubscribe.arg(feed.name), this);
+        connect(action, &QAction::triggered, this, [this, feed] { emit unsubscribeRequested(feed); });
+        addAction(action);
+        m_failing.append(feed);
+    }
 }
 
 } // namespace kestrova::ui

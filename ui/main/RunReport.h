@@ -1,31 +1,55 @@
 #pragma once
 
+#include "harvest/RunTypes.h"
+
 #include <QDate>
 #include <QLabel>
-
-namespace kestrova::harvest {
-struct RunSummary;
-}
+#include <QList>
 
 namespace kestrova::ui {
 
 /// The status bar's report of what went wrong in the last run: feeds that could not be had, an
 /// error that ended the run, feeds left alone because the exchange asked for a pause, items
 /// dropped as unreadable. The first
-/// of each in its text, all of them in its tooltip; hidden when nothing went wrong. It stays until
-/// a run goes through.
+/// of each in its text, in plain words, all of them with the technical detail in its tooltip;
+/// hidden when nothing went wrong. It stays until the next run ends (across a restart too: the
+/// window keeps its texts). A failing section can be unsubscribed from it in one step: a link
+/// beside the first, and one entry per section in its context menu.
 class RunReport : public QLabel
 {
     Q_OBJECT
 
 public:
+    static const QString kUnsubscribe;
+
     explicit RunReport(QWidget* parent = nullptr);
 
     /// Shows what went wrong in `summary`, or hides the report; `today` decides whether the end
-    /// of a wait shows with its date. Returns what the run's balloon says of it (empty when
-    /// nothing went wrong): the feeds that wait are in the status bar only, since they were
-    /// reported when the exchange asked for the pause, and so are the unreadable items.
-    QString report(const harvest::RunSummary& summary, const QDate& today);
+    /// of a wait shows with its date. Returns what the run's news says of it: the failed feeds
+    /// when one of `toTell` is among them (a failure that started, changed or was last told a
+    /// day ago), and the run's error when `tellRunError`; empty when none. Feeds that wait are in
+    /// the status bar only.
+    QString report(const harvest::RunSummary& summary, const QDate& today,
+                   const QList<harvest::FeedReport>& toTell, bool tellRunError);
+
+    /// The report as a previous session left it (see plainText() and details()).
+    void restore(const QString& text, const QString& details);
+    QString plainText() const { return m_text; }
+    QString details() const { return toolTip(); }
+
+    /// The failing sections offered for unsubscribing, in the order the report lists them.
+    QList<harvest::FeedReport> failingSections() const { return m_failing; }
+
+signals:
+    /// The user asked to unsubscribe from the section of `feed`.
+    void unsubscribeRequested(const kestrova::harvest::FeedReport& feed);
+
+private:
+    void show(const QString& text, const QString& details);
+    void offerUnsubscribe(const QList<harvest::FeedReport>& failed);
+
+    QString m_text;
+    QList<harvest::FeedReport> m_failing;
 };
 
 } // namespace kestrova::ui

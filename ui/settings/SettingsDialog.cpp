@@ -371,6 +371,9 @@ void SettingsDialog::reloadSubscriptions(qint64 focusId, int focusRow)
     m_subscriptions->close();
     if (db.isOpen()) {
         try {
+            const settings::IniFile ini(m_iniFileName);
+            m_subscriptions->setFailures(
+                FailureMemory::fromText(settings::read(ini, settings::keys::kToldFailures)));
             m_subscriptions->open(db);
         } catch (...) {
             updateRemoveButton();

@@ -2,6 +2,7 @@
 
 #include "store/FeedHealth.h"
 #include "store/Subscriptions.h"
+#include "ui/FailureText.h"
 #include "ui/widgets/Icons.h"
 
 #include <QHash>
@@ -72,7 +73,11 @@ void SubscriptionModel::open(const QSqlDatabase& db)
                     row.details = kWaiting.arg(shownMoment(feed.retryAfter), feed.lastError) + lastRead;
                 } else if (feed.failedRuns > 0) {
                     row.state = FeedState::Failing;
-                    row.details = kFailing.arg(feed.failedRuns).arg(feed.lastError) + lastRead;
+                    const int cat = subscription.cat;
+                    const int subcat = subscription.subcat;
+                    const QString why = failureWithDetail(
+                        m_failures.kindOf(cat, subcat), m_failures.httpStatusOf(cat, subcat), feed.lastError);
+                    row.details = kFailing.arg(feed.failedRuns).arg(why) + lastRead;
                 } else if (feed.lastSuccess.isValid()) {
                     row.state = FeedState::Ok;
                     row.details = kRead.arg(row.lastRead);

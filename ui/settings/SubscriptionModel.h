@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/FailureMemory.h"
+
 #include <QAbstractTableModel>
 #include <QDateTime>
 #include <QList>
@@ -45,6 +47,9 @@ public:
     /// Reads the table and the feeds' health anew. Throws store::StoreError; the model is then
     /// closed.
     void open(const QSqlDatabase& db);
+    /// The failures the window told of: a failing feed's tooltip says in plain words what its
+    /// last failure means, the technical detail after it. Before open().
+    void setFailures(const FailureMemory& failures) { m_failures = failures; }
     void close();
     bool isOpen() const { return m_open; }
 
@@ -70,6 +75,7 @@ private:
     };
 
     QString m_columnCaption;
+    FailureMemory m_failures;
     QList<Row> m_rows;
     bool m_open = false;
 };

@@ -314,7 +314,7 @@ private slots:
         QCOMPARE(balloons.size(), balloon.isEmpty() ? 0 : 1);
         if (!balloon.isEmpty())
             QCOMPARE(balloons[0][0].toString(), balloon);
-        QCOMPARE(window->runProblemsLabel()->text(), status);
+        QCOMPARE(window->runProblemsLabel()->plainText(), status);
         QCOMPARE(window->runProblemsLabel()->isHidden(), status.isEmpty());
         if (!failedFeeds.isEmpty())
             QCOMPARE(window->runProblemsLabel()->toolTip(),
@@ -352,7 +352,7 @@ private slots:
         // Feeds that wait as the exchange asked are in the status bar, and in no balloon.
         emit window->updateRunner()->runFinished(summary);
         QCOMPARE(balloons.size(), 0);
-        QCOMPARE(window->runProblemsLabel()->text(), waiting);
+        QCOMPARE(window->runProblemsLabel()->plainText(), waiting);
         QCOMPARE(window->runProblemsLabel()->toolTip(), waitingDetails);
         QVERIFY(!window->runProblemsLabel()->isHidden());
 
@@ -367,7 +367,7 @@ private slots:
         const QString failure = u"Не получено лент: 1 из 4 — Парсинг данных: Ответ сервера: HTTP 503"_s;
         QCOMPARE(balloons.size(), 1);
         QCOMPARE(balloons[0][0].toString(), failure);
-        QCOMPARE(window->runProblemsLabel()->text(), failure + u"; "_s + waiting);
+        QCOMPARE(window->runProblemsLabel()->plainText(), failure + u"; "_s + waiting);
         QCOMPARE(window->runProblemsLabel()->toolTip(),
                  u"Парсинг данных: Ответ сервера: HTTP 503; сервер просил подождать до 23:59\n"_s +
                      waitingDetails);

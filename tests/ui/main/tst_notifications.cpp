@@ -13,6 +13,7 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 
@@ -102,6 +103,7 @@ public:
     };
 
     QList<Notification> shown;
+    QList<uint> closed;
     QStringList capabilities{u"actions"_s, u"body"_s};
     bool refuse = false;
 
@@ -120,7 +122,7 @@ public slots:
         shown << Notification{app, replaces, summary, body, actions, hints, id};
         return id;
     }
-    void CloseNotification(uint id) { Q_UNUSED(id); }
+    void CloseNotification(uint id) { closed << id; }
 
 private:
     uint m_lastId = 40;
@@ -214,6 +216,7 @@ private slots:
         if (qstrcmp(QTest::currentTestFunction(), "pluralForms") != 0) // texts alone need no folder
             m_fixture.setUp();
         m_service.shown.clear();
+        m_service.closed.clear();
         m_service.capabilities = {u"actions"_s, u"body"_s};
         m_service.refuse = false;
         if (m_serviceBus.isConnected())
@@ -347,6 +350,53 @@ private slots:
         QCOMPARE(window->browser()->details()->titleLabel()->text(), u"Проект first"_s);
         QCOMPARE(window->browser()->archiveGrid()->model()->rowCount(), 2);
         QCOMPARE(window->browser()->recentGrid()->model()->rowCount(), 2);
+    }
+
+    void newsSoFarIsToldBeforeTheSlowSectionEnds()
+    {
+        // The run waits for a slow section: what the others brought is told at once, and the
+        // run's end tells only what came after.
+        requireBus();
+        ui::MainWindow* window = m_fixture.start();
+        const QList<qint64> early = newProjects(2);
+        harvest::RunSummary soFar;
+        soFar.newProjects = 2;
+        soFar.newProjectIds = early;
+        emit window->updateRunner()->newsSoFar(soFar, {u"Медленный"_s});
+        QTRY_COMPARE(m_service.shown.size(), 1);
+        QCOMPARE(m_service.shown[0].summary, u"2 новых проекта"_s);
+
+        const qint64 late = m_fixture.addProject(u"late"_s, m_fixture.now);
+        runEnds(3, early + QList<qint64>{late});
+        QTRY_COMPARE(m_service.shown.size(), 2);
+        QCOMPARE(m_service.shown[1].summary, u"1 новый проект"_s);
+        QVERIFY(m_service.shown[1].body.contains(u"Проект late"_s));
+        QVERIFY(!m_service.shown[1].body.contains(u"Проект n1"_s));
+    }
+
+    void openLandsOnTheProjectDespiteASearch()
+    {
+        // A search typed meanwhile hides the new project: "Открыть" clears it, shows the project
+        // and closes the notification.
+        requireBus();
+        m_fixture.addProject(u"магазин"_s, m_fixture.now.addSecs(-120));
+        ui::MainWindow* window = m_fixture.startShown();
+        QVERIFY(window);
+        ui::ProjectBrowser* browser = window->browser();
+        browser->searchEdit()->setText(u"магазин"_s);
+        QTRY_COMPARE(browser->recentGrid()->model()->rowCount(), 1);
+        const QList<qint64> ids{m_fixture.addProject(u"лендинг"_s, m_fixture.now.addSecs(-60))};
+        runEnds(1, ids);
+        QTRY_COMPARE(m_service.shown.size(), 1);
+        window->hide();
+
+        emitFromService(u"ActionInvoked"_s, {m_service.shown[0].id, u"open"_s});
+        QTRY_VERIFY(window->isVisible());
+        QVERIFY(browser->searchEdit()->text().isEmpty());
+        QCOMPARE(browser->pages()->currentIndex(), 0);
+        QCOMPARE(m_fixture.currentGuid(browser->recentGrid()), u"лендинг"_s);
+        QCOMPARE(browser->details()->titleLabel()->text(), u"Проект лендинг"_s);
+        QTRY_COMPARE(m_service.closed, QList<uint>{m_service.shown[0].id});
     }
 
     void balloonWhereNoServiceAnswers_data()

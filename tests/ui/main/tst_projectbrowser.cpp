@@ -288,6 +288,8 @@ private slots:
         addProject(u"free"_s, m_now.addDays(-7));
         const QStringList byTitle{u"Arbuz"_s, u"banan"_s, u"Eda"_s, u"yolka"_s, u"yabloko"_s};
         const QStringList byBudgetDescending{u"dear"_s, u"cheap"_s, u"free"_s};
+        QString leftOn;       // the archive's current project when the window ended
+        QString leftOnRecent; // and the recent page's
         {
             ui::MainWindow* window = startShown();
             QVERIFY(window);
@@ -298,6 +300,10 @@ private slots:
             clickHeader(window->browser()->archiveGrid(), ui::ProjectListModel::BudgetColumn);
             clickHeader(window->browser()->archiveGrid(), ui::ProjectListModel::BudgetColumn);
             QCOMPARE(shownGuids(window->browser()->archiveList()), byBudgetDescending);
+            ui::GridView* archiveView = window->browser()->archiveGrid()->view();
+            leftOn = window->browser()->archiveList()->project(archiveView->currentRow())->guid;
+            ui::GridView* recentView = window->browser()->recentGrid()->view();
+            leftOnRecent = window->browser()->recentList()->project(recentView->currentRow())->guid;
             m_window.reset(); // the window's end writes the settings
         }
         settings::IniFile ini(iniPath());
@@ -313,8 +319,12 @@ private slots:
         QHeaderView* archiveHeader = window->browser()->archiveGrid()->view()->horizontalHeader();
         QCOMPARE(archiveHeader->sortIndicatorSection(), int(ui::ProjectListModel::BudgetColumn));
         QCOMPARE(archiveHeader->sortIndicatorOrder(), Qt::DescendingOrder);
-        // The first project of the list as sorted is the current one.
-        QCOMPARE(window->browser()->details()->titleLabel()->text(), u"Арбуз"_s);
+        // The place is kept: the archive in front, each page on the project it was left on.
+        QCOMPARE(window->browser()->pages()->currentIndex(), 1);
+        ui::GridView* archiveView = window->browser()->archiveGrid()->view();
+        QCOMPARE(window->browser()->archiveList()->project(archiveView->currentRow())->guid, leftOn);
+        ui::GridView* recentView = window->browser()->recentGrid()->view();
+        QCOMPARE(window->browser()->recentList()->project(recentView->currentRow())->guid, leftOnRecent);
     }
 
     void searchNarrowsBothPagesAsTyped()
