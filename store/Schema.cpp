@@ -87,10 +87,23 @@ bool hasGuidWidth(const QSqlDatabase& db)
     QSqlQuery definition = exec(db, sql::kProjectsDefinition);
     if (!definition.next())
         throw StoreError(QStringLiteral("no such table: projects"));
-    return squeezed(definition.value(sql::ValueColumn::Value).toString()).contains(squeezed(sql::kGuidWidthCheck));
+    return squeezed(definition.value(sql::ValueColumn::Value).toString())
+        .contains(squeezed(sql::kGuidWidthCheck));
 }
 
-constexpr int kSearchParts = 5; // the view, the index and its three triggers
+constexpr int kSearchParts = 4; // the index and its three triggers
+
+/// Whether the search index and its triggers are there in their current shape: an older file's
+/// index (its own tokenizer, a view for content, prefix indexes) is made anew.
+bool hasCurrentSearchIndex(const QSqlDatabase& db)
+{
+    if (number(db, sql::kCountSearchParts) != kSearchParts ||
+        tableNames(db).contains(QStringLiteral("projects_search_text"), Qt::CaseInsensitive))
+        return false;
+    QSqlQuery definition = exec(db, sql::kSelectSearchIndexDefinition);
+    return definition.next() && squeezed(definition.value(sql::ValueColumn::Value).toString()) ==
+                                    squeezed(sql::kCreateSearchIndex);
+}
 constexpr int kListIndexes = 3; // budget value, title key, unread
 
 /// Whether anything that upgradeInTransaction does is to be done. Reads only.
@@ -102,8 +115,7 @@ bool needsUpgrade(const QSqlDatabase& db)
         !tables.contains(QStringLiteral("info"), Qt::CaseInsensitive) || !hasGuidWidth(db))
         return true;
     return number(db, sql::kCountListIndexes) != kListIndexes ||
-           number(db, sql::kAnyTitleWithoutSortKey) != 0 ||
-           number(db, sql::kCountSearchParts) != kSearchParts;
+           number(db, sql::kAnyTitleWithoutSortKey) != 0 || !hasCurrentSearchIndex(db);
 }
 
 /// Columns that files of earlier versions lack, added with their defaults so that every
@@ -157,7 +169,8 @@ void ensureListOrders(const QSqlDatabase& db, Progress& progress)
     std::vector<std::pair<qint64, QString>> titles;
     QSqlQuery missing = exec(db, sql::kSelectTitlesWithoutSortKey);
     while (missing.next())
-        titles.emplace_back(missing.value(sql::TitleColumn::Id).toLongLong(), missing.value(sql::TitleColumn::Title).toString());
+        titles.emplace_back(missing.value(sql::TitleColumn::Id).toLongLong(),
+                            missing.value(sql::TitleColumn::Title).toString());
     missing.finish();
     if (!titles.empty()) {
         progress.report(UpgradeStep::SortingTitles);
@@ -172,18 +185,17 @@ void ensureListOrders(const QSqlDatabase& db, Progress& progress)
     exec(db, sql::kCreateTitleSortKeyIndex);
 }
 
-/// Makes the full-text index of titles and descriptions, with its view and its triggers, when
-/// the file lacks one of them, and fills it from the projects.
+/// Makes the full-text index of titles and descriptions with its triggers, when the file lacks
+/// one of them or has them in an older shape, and fills it from the projects.
 void ensureSearchIndex(const QSqlDatabase& db, Progress& progress)
 {
-    if (number(db, sql::kCountSearchParts) == kSearchParts)
+    if (hasCurrentSearchIndex(db))
         return;
     progress.report(UpgradeStep::IndexingSearch);
-    execAll(db,
-            {&sql::kDropSearchInsertTrigger, &sql::kDropSearchDeleteTrigger, &sql::kDropSearchUpdateTrigger,
-             &sql::kDropSearchIndex, &sql::kDropSearchText, &sql::kCreateSearchText, &sql::kCreateSearchIndex,
-             &sql::kCreateSearchInsertTrigger, &sql::kCreateSearchDeleteTrigger,
-             &sql::kCreateSearchUpdateTrigger, &sql::kRebuildSearchIndex});
+    execAll(db, {&sql::kDropSearchInsertTrigger, &sql::kDropSearchDeleteTrigger,
+                 &sql::kDropSearchUpdateTrigger, &sql::kDropSearchIndex, &sql::kDropSearchText,
+                 &sql::kCreateSearchIndex, &sql::kCreateSearchInsertTrigger, &sql::kCreateSearchDeleteTrigger,
+                 &sql::kCreateSearchUpdateTrigger, &sql::kRebuildSearchIndex});
 }
 
 /// Everything the upgrade does, in the write transaction: each step reads what the file has
@@ -262,7 +274,9 @@ QString upgradeSchema(const QSqlDatabase& db, const UpgradeProgress& hook, std::
     }
 
     QSqlQuery query = exec(db, sql::kSelectDbVersion);
-    return query.next() && !query.value(sql::ValueColumn::Value).isNull() ? query.value(sql::ValueColumn::Value).toString() : QString();
+    return query.next() && !query.value(sql::ValueColumn::Value).isNull()
+               ? query.value(sql::ValueColumn::Value).toString()
+               : QString();
 }
 
 } // namespace kestrova::store

@@ -423,25 +423,21 @@ inline const QString kFreePageCount = QStringLiteral("PRAGMA freelist_count");
 
 // ---- Search and title order ---------------------------------------------------------------
 
-/// `column` as the search index holds it: "ё" as "е", so that either finds both. The index's
-/// own tokenizer folds letter case in every alphabet but keeps "ё" apart.
-inline QString searchText(const QString& column)
-{
-    return QStringLiteral("replace(replace(%1, 'ё', 'е'), 'Ё', 'Е')").arg(column);
-}
-
-/// The full-text index of the projects' titles and descriptions. Its content is the view
-/// projects_search_text, so that rebuilding it (also by other SQLite tools) indexes what the
-/// triggers index. Only SQLite's own functions and tokenizer: any sqlite3 with FTS5 reads
-/// and writes the file. Its prefix indexes answer the first one or two letters of a word being
-/// typed at once, instead of merging what every word starting with them holds.
-inline const QString kCreateSearchText =
-    QStringLiteral(
-        "CREATE VIEW projects_search_text AS SELECT id, %1 AS title, %2 AS description FROM projects")
-        .arg(searchText(QStringLiteral("title")), searchText(QStringLiteral("description")));
+/// The full-text index of the projects' titles and descriptions, read from projects itself
+/// (external content). Its tokenizer (registerSearchTokenizer) folds letter case, "ё" and
+/// accents and stems every word, so no folded copy of the texts is kept anywhere. It keeps which
+/// projects hold a term, not where (detail=none) nor how long each text is (columnsize=0): the
+/// search asks only for every word somewhere, and a word of several parts is a term of its own.
+/// A typed word's beginning is a range of terms, without prefix indexes of its own.
 inline const QString kCreateSearchIndex = QStringLiteral(
-    "CREATE VIRTUAL TABLE projects_search USING fts5(title, description, content='projects_search_text', "
-    "content_rowid='id', tokenize='unicode61 remove_diacritics 2', prefix='1 2')");
+    "CREATE VIRTUAL TABLE projects_search USING fts5(title, description, content='projects', "
+    "content_rowid='id', tokenize='kestrova', detail=none, columnsize=0)");
+/// What FTS5 answers its API with (sqlite3_bind_pointer of "fts5_api_ptr" to ?1).
+inline constexpr char kSelectFts5Api[] = "SELECT fts5(?1)";
+/// The search index's definition as the file holds it, to tell an index of an older shape.
+/// Its column: ValueColumn::Value.
+inline const QString kSelectSearchIndexDefinition =
+    QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'projects_search'");
 inline const QString kRebuildSearchIndex =
     QStringLiteral("INSERT INTO projects_search (projects_search) VALUES ('rebuild')");
 /// Triggers keep the index in step with every write to projects: update runs, the user's
@@ -449,27 +445,25 @@ inline const QString kRebuildSearchIndex =
 /// the index alone.
 inline const QString kCreateSearchInsertTrigger =
     QStringLiteral("CREATE TRIGGER projects_search_insert AFTER INSERT ON projects BEGIN "
-                   "INSERT INTO projects_search (rowid, title, description) VALUES (new.id, %1, %2); END")
-        .arg(searchText(QStringLiteral("new.title")), searchText(QStringLiteral("new.description")));
+                   "INSERT INTO projects_search (rowid, title, description) VALUES (new.id, new.title, new.description); END");
 inline const QString kCreateSearchDeleteTrigger =
     QStringLiteral("CREATE TRIGGER projects_search_delete AFTER DELETE ON projects BEGIN "
                    "INSERT INTO projects_search (projects_search, rowid, title, description) "
-                   "VALUES ('delete', old.id, %1, %2); END")
-        .arg(searchText(QStringLiteral("old.title")), searchText(QStringLiteral("old.description")));
+                   "VALUES ('delete', old.id, old.title, old.description); END");
 inline const QString kCreateSearchUpdateTrigger =
     QStringLiteral("CREATE TRIGGER projects_search_update AFTER UPDATE OF title, description ON projects "
                    "WHEN old.title IS NOT new.title OR old.description IS NOT new.description BEGIN "
                    "INSERT INTO projects_search (projects_search, rowid, title, description) "
-                   "VALUES ('delete', old.id, %1, %2); "
-                   "INSERT INTO projects_search (rowid, title, description) VALUES (new.id, %3, %4); END")
-        .arg(searchText(QStringLiteral("old.title")), searchText(QStringLiteral("old.description")),
-             searchText(QStringLiteral("new.title")), searchText(QStringLiteral("new.description")));
-/// How many of the index's five parts the file has: all or none, else it is made anew.
+                   "VALUES ('delete', old.id, old.title, old.description); "
+                   "INSERT INTO projects_search (rowid, title, description) "
+                   "VALUES (new.id, new.title, new.description); END");
+/// How many of the index's four parts the file has: all or none, else it is made anew.
 /// Its column: ValueColumn::Value (the count).
 inline const QString kCountSearchParts = QStringLiteral(
-    "SELECT count(*) FROM sqlite_master WHERE name IN ('projects_search_text', 'projects_search', "
+    "SELECT count(*) FROM sqlite_master WHERE name IN ('projects_search', "
     "'projects_search_insert', 'projects_search_delete', 'projects_search_update')");
 inline const QString kDropSearchIndex = QStringLiteral("DROP TABLE IF EXISTS projects_search");
+/// The view that older files indexed (their texts with "ё" as "е"); the tokenizer folds it now.
 inline const QString kDropSearchText = QStringLiteral("DROP VIEW IF EXISTS projects_search_text");
 inline const QString kDropSearchInsertTrigger =
     QStringLiteral("DROP TRIGGER IF EXISTS projects_search_insert");
