@@ -10,6 +10,7 @@
 #include <QSqlError>
 
 #include <initializer_list>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -91,19 +92,29 @@ bool hasGuidWidth(const QSqlDatabase& db)
         .contains(squeezed(sql::kGuidWidthCheck));
 }
 
-constexpr int kSearchParts = 4; // the index and its three triggers
-
 /// Whether the search index and its triggers are there in their current shape: an older file's
-/// index (its own tokenizer, a view for content, prefix indexes) is made anew.
+/// (another tokenizer, a view for content, prefix indexes, triggers that index row by row) are
+/// made anew.
 bool hasCurrentSearchIndex(const QSqlDatabase& db)
 {
-    if (number(db, sql::kCountSearchParts) != kSearchParts ||
-        tableNames(db).contains(QStringLiteral("projects_search_text"), Qt::CaseInsensitive))
+    if (tableNames(db).contains(QStringLiteral("projects_search_text"), Qt::CaseInsensitive))
         return false;
-    QSqlQuery definition = exec(db, sql::kSelectSearchIndexDefinition);
-    return definition.next() && squeezed(definition.value(sql::ValueColumn::Value).toString()) ==
-                                    squeezed(sql::kCreateSearchIndex);
+    const std::map<QString, const QString*> current = {
+        {u"projects_search"_s, &sql::kCreateSearchIndex},
+        {u"projects_search_insert"_s, &sql::kCreateSearchInsertTrigger},
+        {u"projects_search_delete"_s, &sql::kCreateSearchDeleteTrigger},
+        {u"projects_search_update"_s, &sql::kCreateSearchUpdateTrigger}};
+    QSqlQuery definitions = exec(db, sql::kSelectSearchDefinitions);
+    std::size_t matching = 0;
+    while (definitions.next()) {
+        const auto part = current.find(definitions.value(sql::DefinitionColumn::Name).toString());
+        if (part != current.end() &&
+            squeezed(definitions.value(sql::DefinitionColumn::Sql).toString()) == squeezed(*part->second))
+            ++matching;
+    }
+    return matching == current.size();
 }
+
 constexpr int kListIndexes = 3; // budget value, title key, unread
 
 /// Whether anything that upgradeInTransaction does is to be done. Reads only.

@@ -9,6 +9,7 @@
 
 #include <libstemmer.h>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
@@ -279,10 +280,34 @@ int tokenize(Fts5Tokenizer* tokenizer, void* context, int flags, const char* tex
     }
 }
 
+/// kestrova_search_deferred(): the connection's deferral mark, NULL when its inserts are
+/// indexed as they come; with an argument, sets the mark (NULL ends the deferral) and answers it.
+void searchDeferred(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    auto* mark = static_cast<std::optional<sqlite3_int64>*>(sqlite3_user_data(context));
+    if (argc == 1)
+        *mark = sqlite3_value_type(argv[0]) == SQLITE_NULL ? std::nullopt
+                                                           : std::optional(sqlite3_value_int64(argv[0]));
+    if (*mark)
+        sqlite3_result_int64(context, **mark);
+    else
+        sqlite3_result_null(context);
+}
+
+void deleteMark(void* mark)
+{
+    delete static_cast<std::optional<sqlite3_int64>*>(mark);
+}
+
 } // namespace
 
 void registerSearchTokenizer(sqlite3* db)
 {
+    auto* mark = new std::optional<sqlite3_int64>();
+    if (sqlite3_create_function_v2(db, "kestrova_search_deferred", -1, SQLITE_UTF8, mark, &searchDeferred,
+                                   nullptr, nullptr, &deleteMark) != SQLITE_OK)
+        throw StoreError(u"Не удалось зарегистрировать функцию поиска в SQLite"_s);
+
     fts5_api* api = nullptr;
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, sql::kSelectFts5Api, -1, &statement, nullptr) == SQLITE_OK) {

@@ -16,7 +16,9 @@ inline constexpr char kSearchTokenizerName[] = "kestrova";
 /// words, its English one for Latin words; words of both or with digits are kept whole), so that
 /// every form of a word finds the others. A word of several parts written without a blank
 /// ("интернет-магазин", "1С-программирование") is also indexed as one term of its parts'
-/// stems, which is what a query for such a word asks. Throws StoreError when SQLite lacks FTS5.
+/// stems, which is what a query for such a word asks. Registers the function
+/// kestrova_search_deferred() that the index's triggers ask too (see sql::kDeferSearchIndexing).
+/// Throws StoreError when SQLite lacks FTS5.
 void registerSearchTokenizer(sqlite3* db);
 /// The same on the SQLite connection under `db` (the QSQLITE driver's handle).
 void registerSearchTokenizer(const QSqlDatabase& db);

@@ -996,10 +996,11 @@ private slots:
         QCOMPARE(run("SELECT id, title, description FROM projects ORDER BY TitleSortKey"), QString());
         QCOMPARE(run("UPDATE projects SET Unread = 0"), QString()); // no text: the index is not asked
         QCOMPARE(run("INSERT INTO setCat (cat, subcat, name) VALUES (1, 1, 'Раздел')"), QString());
-        // The index's tokenizer is Kestrova's own: without it, the index can't be asked or written.
+        // The index's tokenizer and the triggers' function are Kestrova's own: without them, the
+        // index can't be asked, nor the projects' texts written.
         QVERIFY(run("SELECT rowid FROM projects_search WHERE projects_search MATCH 'еж'")
                     .contains(u"tokenizer"_s));
-        QVERIFY(run("UPDATE projects SET description = 'Другое' WHERE guid = 'p'").contains(u"tokenizer"_s));
+        QVERIFY(!run("UPDATE projects SET description = 'Другое' WHERE guid = 'p'").isEmpty());
         sqlite3_close(plain);
 
         m_connection.openFile(m_dir.filePath(u"db.mdb"_s));
