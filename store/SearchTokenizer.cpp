@@ -98,6 +98,10 @@ Folded fold(char32_t c)
             return {Kind::Other, c};
         return {c == ' ' || (c >= 0x09 && c <= 0x0D) ? Kind::Blank : Kind::Separator, 0};
     }
+    if (c >= 0x410 && c <= 0x42F) // А..Я, the commonest letters: at once
+        return {Kind::Cyrillic, c + 0x20};
+    if (c >= 0x430 && c <= 0x44F)
+        return {Kind::Cyrillic, c};
     if (c >= 0x400 && c <= 0x4FF) {
         char32_t lower = QChar::toLower(c);
         if (lower == 0x451) // ё
@@ -154,7 +158,8 @@ private:
     std::unique_ptr<sb_stemmer, void (*)(sb_stemmer*)> m_russian;
     std::unique_ptr<sb_stemmer, void (*)(sb_stemmer*)> m_english;
     std::unordered_map<std::string, std::string> m_stems;
-    std::vector<Word> m_run; ///< the words of a run of characters without a blank
+    std::vector<Word> m_run;   ///< the words of a run of characters without a blank (kept for reuse)
+    std::size_t m_runSize = 0; ///< how many of m_run's words the current run has
     std::string m_compound;
 };
 
@@ -203,32 +208,32 @@ const std::string& Tokenizer::stem(const Word& word)
 /// then the compound of several.
 int Tokenizer::emitRun(void* context, bool query, int (*token)(void*, int, const char*, int, int, int))
 {
-    if (m_run.empty())
+    if (m_runSize == 0)
         return SQLITE_OK;
-    const bool compound = m_run.size() > 1;
+    const std::size_t words = m_runSize;
+    m_runSize = 0;
+    const bool compound = words > 1;
     m_compound.clear();
-    for (std::size_t i = 0; i < m_run.size(); ++i) {
+    for (std::size_t i = 0; i < words; ++i) {
         const std::string& term = stem(m_run[i]);
         if (compound && int(i) < kMaxCompoundParts)
-            m_compound += (i == 0 ? std::string() : std::string(1, ' ')) + term;
+            m_compound.append(i == 0 ? "" : " ").append(term);
         if (compound && query)
             continue;
         if (const int rc = token(context, 0, term.data(), int(term.size()), m_run[i].start, m_run[i].end);
             rc != SQLITE_OK)
             return rc;
     }
-    const int rc = compound ? token(context, 0, m_compound.data(), int(m_compound.size()),
-                                    m_run.front().start, m_run.back().end)
-                            : SQLITE_OK;
-    m_run.clear();
-    return rc;
+    return compound ? token(context, 0, m_compound.data(), int(m_compound.size()), m_run.front().start,
+                            m_run[words - 1].end)
+                    : SQLITE_OK;
 }
 
 int Tokenizer::tokenize(void* context, int flags, std::string_view text,
                         int (*token)(void*, int, const char*, int, int, int))
 {
     const bool query = (flags & FTS5_TOKENIZE_QUERY) != 0;
-    m_run.clear();
+    m_runSize = 0;
     bool inWord = false;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t at = i;
@@ -241,10 +246,15 @@ int Tokenizer::tokenize(void* context, int flags, std::string_view text,
             continue;
         }
         if (!inWord) {
-            m_run.push_back(Word{{}, int(at), int(at), false, false, false});
+            if (m_runSize == m_run.size())
+                m_run.emplace_back();
+            Word& word = m_run[m_runSize++];
+            word.letters.clear();
+            word.start = int(at);
+            word.latin = word.cyrillic = word.other = false;
             inWord = true;
         }
-        Word& word = m_run.back();
+        Word& word = m_run[m_runSize - 1];
         word.end = int(i);
         word.latin |= folded.kind == Kind::Latin;
         word.cyrillic |= folded.kind == Kind::Cyrillic;

@@ -844,6 +844,66 @@ private slots:
         verifySearchIndex(db());
     }
 
+    void aRunIndexesWhatItStoresWhenItCommits()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const qint64 known =
+            insertProject(db(), u"known"_s, now, 0, {}, u"Логотип для кафе"_s, u"Векторный"_s);
+        const auto values = [&](const QString& guid, const QString& title, const QString& description) {
+            return store::ProjectValues{title, u"L"_s, description, guid, now.toString(kDateFormat), 0, {}};
+        };
+        store::ProjectStore run(db());
+        run.begin();
+        const qint64 first = run.insert(values(u"first"_s, u"Разработка сайтов"_s, u"Каталог"_s));
+        // Another feed of the same run brings the new project again, changed; a known one too.
+        run.update(first, values(u"first"_s, u"Разработка магазина"_s, u"Корзина"_s));
+        run.update(known, values(u"known"_s, u"Баннер для кафе"_s, u"Растровый"_s));
+        run.insert(values(u"second"_s, u"Верстка лендинга"_s, u"Адаптивная"_s));
+        store::exec(db(), u"DELETE FROM projects WHERE guid = 'second'"_s); // compaction may remove one
+        run.insert(values(u"third"_s, u"Парсер цен"_s, u"Python"_s));
+        run.commit();
+
+        QCOMPARE(foundGuids(db(), u"разработать магазин"_s), QStringList{u"first"_s});
+        QCOMPARE(foundGuids(db(), u"сайт"_s), QStringList());
+        QCOMPARE(foundGuids(db(), u"баннеры растровые"_s), QStringList{u"known"_s});
+        QCOMPARE(foundGuids(db(), u"логотип"_s), QStringList());
+        QCOMPARE(foundGuids(db(), u"лендинг"_s), QStringList());
+        QCOMPARE(foundGuids(db(), u"парсеры"_s), QStringList{u"third"_s});
+        verifySearchIndex(db());
+        // Outside the run's transaction, every write is indexed as it comes.
+        insertProject(db(), u"later"_s, now, 0, {}, u"Иконки"_s, u"Набор"_s);
+        QCOMPARE(foundGuids(db(), u"иконка"_s), QStringList{u"later"_s});
+        verifySearchIndex(db());
+    }
+
+    void upgradeRemakesTheIndexOfThePreviousShape()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        insertProject(db(), u"shop"_s, now, 0, {}, u"Интернет-магазин на PHP"_s, u"Ёлочные игрушки"_s);
+        // The previous version's index: SQLite's own tokenizer over a view that folds "ё".
+        for (
+            const QString& statement :
+            {store::sql::kDropSearchInsertTrigger, store::sql::kDropSearchDeleteTrigger,
+             store::sql::kDropSearchUpdateTrigger, store::sql::kDropSearchIndex,
+             u"CREATE VIEW projects_search_text AS SELECT id, replace(replace(title, 'ё', 'е'), 'Ё', 'Е') AS "
+             "title, replace(replace(description, 'ё', 'е'), 'Ё', 'Е') AS description FROM projects"_s,
+             u"CREATE VIRTUAL TABLE projects_search USING fts5(title, description, "
+             "content='projects_search_text', content_rowid='id', tokenize='unicode61 remove_diacritics 2', "
+             "prefix='1 2')"_s,
+             u"CREATE TRIGGER projects_search_insert AFTER INSERT ON projects BEGIN INSERT INTO "
+             "projects_search (rowid, title, description) VALUES (new.id, new.title, new.description); END"_s,
+             store::sql::kRebuildSearchIndex})
+            store::exec(db(), statement);
+        QVERIFY(store::upgradeSchema(db()) == u"1.3"_s);
+        QVERIFY(!store::tableNames(db()).contains(u"projects_search_text"_s));
+        QCOMPARE(foundGuids(db(), u"елочная игрушка"_s), QStringList{u"shop"_s});
+        QCOMPARE(foundGuids(db(), u"интернет-магазины"_s), QStringList{u"shop"_s});
+        verifySearchIndex(db());
+        QList<int> steps;
+        store::upgradeSchema(db(), [&steps](store::UpgradeStep step) { steps << int(step); });
+        QCOMPARE(steps, QList<int>()); // now of the current shape
+    }
+
     void upgradeBuildsSearchAndSortKeysForAnOlderFile()
     {
         // A file of the previous version: no sort keys, no search index.
