@@ -45,7 +45,7 @@ CREATE INDEX projects_budget_value ON projects (ifnull(Budget, 0) = 0 DESC, ifnu
 -- or a write to projects, whose triggers keep the index in step with every write). The program's
 -- function kestrova_search_deferred() lets a run index the projects it inserts in one statement
 -- before it commits, instead of one by one.
-CREATE VIRTUAL TABLE projects_search USING fts5(title, description, content='projects', content_rowid='id', tokenize='kestrova', detail=none, columnsize=0);
+CREATE VIRTUAL TABLE projects_search USING fts5(title, description, content='projects', content_rowid='id', tokenize='kestrova', detail=none, columnsize=0, prefix='1 2');
 CREATE TRIGGER projects_search_insert AFTER INSERT ON projects WHEN kestrova_search_deferred() IS NULL BEGIN INSERT INTO projects_search (rowid, title, description) VALUES (new.id, new.title, new.description); END;
 CREATE TRIGGER projects_search_delete AFTER DELETE ON projects WHEN kestrova_search_deferred() IS NULL OR old.id <= kestrova_search_deferred() BEGIN INSERT INTO projects_search (projects_search, rowid, title, description) VALUES ('delete', old.id, old.title, old.description); END;
 CREATE TRIGGER projects_search_update AFTER UPDATE OF title, description ON projects WHEN (old.title IS NOT new.title OR old.description IS NOT new.description) AND (kestrova_search_deferred() IS NULL OR old.id <= kestrova_search_deferred()) BEGIN INSERT INTO projects_search (projects_search, rowid, title, description) VALUES ('delete', old.id, old.title, old.description); INSERT INTO projects_search (rowid, title, description) VALUES (new.id, new.title, new.description); END;

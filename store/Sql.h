@@ -432,10 +432,11 @@ inline const QString kFreePageCount = QStringLiteral("PRAGMA freelist_count");
 /// accents and stems every word, so no folded copy of the texts is kept anywhere. It keeps which
 /// projects hold a term, not where (detail=none) nor how long each text is (columnsize=0): the
 /// search asks only for every word somewhere, and a word of several parts is a term of its own.
-/// A typed word's beginning is a range of terms, without prefix indexes of its own.
+/// Its prefix indexes answer the first one or two letters of a word being typed at once, instead
+/// of merging what every term starting with them holds.
 inline const QString kCreateSearchIndex =
     QStringLiteral("CREATE VIRTUAL TABLE projects_search USING fts5(title, description, content='projects', "
-                   "content_rowid='id', tokenize='kestrova', detail=none, columnsize=0)");
+                   "content_rowid='id', tokenize='kestrova', detail=none, columnsize=0, prefix='1 2')");
 /// What FTS5 answers its API with (sqlite3_bind_pointer of "fts5_api_ptr" to ?1).
 inline constexpr char kSelectFts5Api[] = "SELECT fts5(?1)";
 /// The definitions of the search index and its triggers as the file holds them, to tell those of
