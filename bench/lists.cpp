@@ -101,12 +101,38 @@ QString text(QRandomGenerator& random, const QStringList& words, int count)
     return picked.join(u' ');
 }
 
+/// What the search index and the titles' sort keys (their column and their index) take of the
+/// file at `path`.
+void printSearchShare(QTextStream& out, const QString& path)
+{
+    store::Connection connection;
+    connection.openFile(path);
+    const auto mib = [&](const QString& statement) {
+        QSqlQuery query = store::exec(connection.database(), statement);
+        return query.next() ? query.value(0).toDouble() / 1048576.0 : 0.0;
+    };
+    const double file = double(QFileInfo(path).size()) / 1048576.0;
+    const double index =
+        mib(QStringLiteral("SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'projects_search%'"));
+    const double keys =
+        mib(QStringLiteral("SELECT sum(pgsize) FROM dbstat WHERE name = 'projects_title_key'")) +
+        mib(QStringLiteral("SELECT sum(length(CAST(TitleSortKey AS BLOB))) FROM projects"));
+    out << "  of it the search index " << QString::number(index, 'f', 1) << " MiB, the titles' sort keys "
+        << QString::number(keys, 'f', 1) << " MiB: together +"
+        << QString::number(100.0 * (index + keys) / (file - index - keys), 'f', 1) << "% to the rest"
+        << Qt::endl;
+}
+
 void fill(const QString& path, int projects)
 {
     store::Connection connection;
     connection.openFile(path);
     QSqlDatabase db = connection.database();
     db.transaction();
+    // As a run stores projects: indexed for search in one statement before the commit.
+    QSqlQuery defer = store::exec(db, store::sql::kDeferSearchIndexing);
+    const qint64 indexedUpTo = defer.next() ? defer.value(store::sql::ValueColumn::Value).toLongLong() : 0;
+    defer.finish();
     const QDateTime now = QDateTime::currentDateTime();
     QRandomGenerator random(2013);
     const QStringList words = vocabulary(random, 5000);
@@ -137,6 +163,10 @@ void fill(const QString& path, int projects)
         link.bindValue(QStringLiteral(":category"), 1 + random.bounded(120));
         store::exec(link);
     }
+    QSqlQuery index = store::prepare(db, store::sql::kIndexDeferredProjects);
+    index.bindValue(QStringLiteral(":last"), indexedUpTo);
+    store::exec(index);
+    store::exec(db, store::sql::kEndSearchDeferral);
     // Every project is stored unread; the user has seen all but one in ten, in both lists alike.
     store::exec(db, QStringLiteral("UPDATE projects SET Unread = 0 WHERE id % 20 NOT IN (0, 1)"));
     db.commit();
@@ -207,6 +237,7 @@ int main(int argc, char** argv)
     }
     out << "database file: " << QString::number(QFileInfo(path).size() / 1048576.0, 'f', 1) << " MiB"
         << Qt::endl;
+    printSearchShare(out, path);
 
     {
         store::Connection connection;

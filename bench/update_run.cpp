@@ -5,7 +5,9 @@
 // finds each known, and a steady run finds every feed unchanged: the server answers 304 to the
 // validators that the warm run's answers carried. Prints wall time, the bytes of the answers
 // (heads and bodies, as the server wrote them, without TLS framing), CPU time per item (the whole
-// process, and without the server's thread) and the peak memory of the process.
+// process, and without the server's thread) and the peak memory of the process. The cold run is
+// made twice: on a file without the search index (and its triggers) too, to show what the index
+// costs a run.
 
 #include "harvest/SharedState.h"
 #include "harvest/UpdateRunner.h"
@@ -241,6 +243,20 @@ QString makeDatabase(const QTemporaryDir& dir, const QString& schema, const QStr
     return path;
 }
 
+/// Removes the search index and its triggers from the database at `path`. A view that takes
+/// and drops what the run would index stands in for the index.
+void dropSearchIndex(const QString& path)
+{
+    store::Connection connection;
+    connection.openFile(path);
+    for (const QString& statement :
+         {store::sql::kDropSearchInsertTrigger, store::sql::kDropSearchDeleteTrigger,
+          store::sql::kDropSearchUpdateTrigger, store::sql::kDropSearchIndex,
+          u"CREATE VIEW projects_search (rowid, title, description) AS SELECT 0, '', '' WHERE 0"_s,
+          u"CREATE TRIGGER projects_search_none INSTEAD OF INSERT ON projects_search BEGIN SELECT 0; END"_s})
+        store::exec(connection.database(), statement);
+}
+
 /// The settings file in `dir`: the exchange at `host`, with the test CA trusted.
 QString writeSettings(const QTemporaryDir& dir, const QString& host)
 {
@@ -372,6 +388,8 @@ int main(int argc, char** argv)
     const QString schema = readSchema();
     const QString database = makeDatabase(dir, schema, u"db.mdb"_s, feeds, 1);
     const QString firstDatabase = makeDatabase(dir, schema, u"first.mdb"_s, 1, feeds + 1);
+    const QString bareDatabase = makeDatabase(dir, schema, u"bare.mdb"_s, feeds, 1);
+    dropSearchIndex(bareDatabase);
     const QString iniFileName = writeSettings(dir, server.host());
     harvest::SharedState state;
     takeEverything(state);
@@ -382,20 +400,32 @@ int main(int argc, char** argv)
 
     // The process's first run loads the system's trusted certificates once (~0.1 s; only because
     // the benchmark adds its test CA) and makes the first TLS connection; then cold and warm.
+    const QString bareCold = u"cold, no search index"_s;
     const QList<std::pair<QString, QString>> runs = {{u"first run of the process, 1 feed"_s, firstDatabase},
+                                                     {bareCold, bareDatabase},
                                                      {u"cold"_s, database},
                                                      {u"warm"_s, database},
                                                      {u"steady, every feed unchanged (304)"_s, database}};
     int status = 0;
     double warmSeconds = 0;
+    double bareSeconds = 0;
+    double bareCpu = 0;
     qint64 warmBytes = 0;
     for (const auto& [name, runDatabase] : runs) {
         server.giveValidators = name != u"cold"_s && runDatabase == database;
         server.bytesSent = 0;
         const RunFigures run = timeRun(runner, server, {runDatabase, iniFileName});
         const qint64 bytes = server.bytesSent;
-        printRun(out, name, run, runDatabase == database ? total : items, bytes);
-        if (name == u"warm"_s) {
+        printRun(out, name, run, runDatabase == firstDatabase ? items : total, bytes);
+        if (name == bareCold) {
+            bareSeconds = run.seconds;
+            bareCpu = run.cpu;
+        } else if (name == u"cold"_s) {
+            out << u"  against the cold run without the search index: %1× its wall time, %2× its CPU"_s
+                       .arg(run.seconds / bareSeconds, 0, 'f', 2)
+                       .arg(run.cpu / bareCpu, 0, 'f', 2)
+                << Qt::endl;
+        } else if (name == u"warm"_s) {
             warmSeconds = run.seconds;
             warmBytes = bytes;
         } else if (runDatabase == database && warmBytes > 0) {

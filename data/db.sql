@@ -38,15 +38,17 @@ CREATE INDEX projects_title_key ON projects (TitleSortKey, DateCreate DESC, id D
 -- Budgets in roubles, by the filter's rates, for the lists' budget order.
 CREATE INDEX projects_budget_value ON projects (ifnull(Budget, 0) = 0 DESC, ifnull(Budget, 0) * CASE ifnull(Cy, '') WHEN '$' THEN 30 WHEN 'FM' THEN 30 WHEN 'Euro' THEN 40 ELSE 1 END, DateCreate DESC, id DESC);
 
--- The full-text index of titles and descriptions that the lists' search asks. Its content is
--- the view, which writes 'ё' as 'е' (the tokenizer folds letter case, but not that); the
--- triggers keep it in step with every write to projects, whoever makes it. The prefix indexes
--- answer the first one or two letters of a word being typed at once.
-CREATE VIEW projects_search_text AS SELECT id, replace(replace(title, 'ё', 'е'), 'Ё', 'Е') AS title, replace(replace(description, 'ё', 'е'), 'Ё', 'Е') AS description FROM projects;
-CREATE VIRTUAL TABLE projects_search USING fts5(title, description, content='projects_search_text', content_rowid='id', tokenize='unicode61 remove_diacritics 2', prefix='1 2');
-CREATE TRIGGER projects_search_insert AFTER INSERT ON projects BEGIN INSERT INTO projects_search (rowid, title, description) VALUES (new.id, replace(replace(new.title, 'ё', 'е'), 'Ё', 'Е'), replace(replace(new.description, 'ё', 'е'), 'Ё', 'Е')); END;
-CREATE TRIGGER projects_search_delete AFTER DELETE ON projects BEGIN INSERT INTO projects_search (projects_search, rowid, title, description) VALUES ('delete', old.id, replace(replace(old.title, 'ё', 'е'), 'Ё', 'Е'), replace(replace(old.description, 'ё', 'е'), 'Ё', 'Е')); END;
-CREATE TRIGGER projects_search_update AFTER UPDATE OF title, description ON projects WHEN old.title IS NOT new.title OR old.description IS NOT new.description BEGIN INSERT INTO projects_search (projects_search, rowid, title, description) VALUES ('delete', old.id, replace(replace(old.title, 'ё', 'е'), 'Ё', 'Е'), replace(replace(old.description, 'ё', 'е'), 'Ё', 'Е')); INSERT INTO projects_search (rowid, title, description) VALUES (new.id, replace(replace(new.title, 'ё', 'е'), 'Ё', 'Е'), replace(replace(new.description, 'ё', 'е'), 'Ё', 'Е')); END;
+-- The full-text index of titles and descriptions that the lists' search asks, read from projects
+-- itself. Its tokenizer 'kestrova' is Kestrova's own (letter case, 'ё' and accents folded, every
+-- word reduced to its stem), registered by the program on each of its connections: another SQLite
+-- tool reads and writes every other table, reads projects too, but fails on the index (a search,
+-- or a write to projects, whose triggers keep the index in step with every write). The program's
+-- function kestrova_search_deferred() lets a run index the projects it inserts in one statement
+-- before it commits, instead of one by one.
+CREATE VIRTUAL TABLE projects_search USING fts5(title, description, content='projects', content_rowid='id', tokenize='kestrova', detail=none, columnsize=0, prefix='1 2');
+CREATE TRIGGER projects_search_insert AFTER INSERT ON projects WHEN kestrova_search_deferred() IS NULL BEGIN INSERT INTO projects_search (rowid, title, description) VALUES (new.id, new.title, new.description); END;
+CREATE TRIGGER projects_search_delete AFTER DELETE ON projects WHEN kestrova_search_deferred() IS NULL OR old.id <= kestrova_search_deferred() BEGIN INSERT INTO projects_search (projects_search, rowid, title, description) VALUES ('delete', old.id, old.title, old.description); END;
+CREATE TRIGGER projects_search_update AFTER UPDATE OF title, description ON projects WHEN (old.title IS NOT new.title OR old.description IS NOT new.description) AND (kestrova_search_deferred() IS NULL OR old.id <= kestrova_search_deferred()) BEGIN INSERT INTO projects_search (projects_search, rowid, title, description) VALUES ('delete', old.id, old.title, old.description); INSERT INTO projects_search (rowid, title, description) VALUES (new.id, new.title, new.description); END;
 
 -- Links of a project to a section or a subsection.
 CREATE TABLE project_cat (

@@ -3,6 +3,7 @@
 #include "base/Logging.h"
 #include "base/ProgramFolder.h"
 #include "store/Connection.h"
+#include "store/SearchTokenizer.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
 
@@ -112,7 +113,8 @@ public:
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
         db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
-        db.open();
+        if (db.open())
+            registerSearchTokenizer(db);
     }
     ShortConnection(const ShortConnection&) = delete;
     ShortConnection& operator=(const ShortConnection&) = delete;

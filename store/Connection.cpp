@@ -2,6 +2,7 @@
 
 #include "base/ProgramFolder.h"
 #include "store/Query.h"
+#include "store/SearchTokenizer.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
 
@@ -167,6 +168,7 @@ void Connection::openFile(const QString& path, std::chrono::milliseconds lockWai
         if (!db.open())
             throw StoreError(db.lastError().databaseText().isEmpty() ? db.lastError().text()
                                                                      : db.lastError().databaseText());
+        registerSearchTokenizer(db); // before anything touches projects, whose triggers index
         QSqlQuery mode = exec(db, sql::kJournalModeWal);
         if (!mode.next() || mode.value(sql::ValueColumn::Value)
                                     .toString()

@@ -38,7 +38,8 @@ public:
 
     /// Opens an existing database file. Never creates a file. Waits up to `lockWait` while
     /// another process holds the lock file exclusively. Throws StoreError: FailureKind::NotADatabase for a
-    /// path that names no database file (see checkDatabaseFile), FailureKind::DatabaseBusy when the wait ran out.
+    /// path that names no database file (see checkDatabaseFile), FailureKind::DatabaseBusy when the wait ran
+    /// out.
     void openFile(const QString& path, std::chrono::milliseconds lockWait = kLockWait);
 
     void close();

@@ -21,7 +21,7 @@ QString searchExpression(const QString& typed)
         // The index's tokenizer keeps letters and digits only; a word without them finds nothing.
         if (std::none_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
             continue;
-        // As the index holds the texts (see sql::searchText).
+        // The index folds "ё" itself; folded here too, so the expression reads as what is found.
         word.replace(u'ё', u'е').replace(u'Ё', u'Е');
         QString phrase = u'"' + word.replace(u'"', u"\"\""_s) + u'"';
         if (i == words.size() - 1 && lastIsTyped)

@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 ProjectStore::ProjectStore(const QSqlDatabase& db)
     : m_db(db)
     , m_selectStored(prepare(db, sql::kSelectStoredProject))
-    , m_insert(prepare(db, sql::kInsertProject))
+    , m_insert(prepare(db, sql::kInsertProjectWithSortKey))
     , m_update(prepare(db, sql::kUpdateProject))
     , m_updateTitleSortKey(prepare(db, sql::kUpdateTitleSortKey))
     , m_sectionId(prepare(db, sql::kSelectSectionId))
@@ -28,12 +28,23 @@ void ProjectStore::begin()
         return;
     exec(m_db, sql::kBeginWrite);
     m_inTransaction = true;
+    QSqlQuery defer = exec(m_db, sql::kDeferSearchIndexing);
+    m_indexedUpTo = defer.next() ? defer.value(sql::ValueColumn::Value).toLongLong() : 0;
+}
+
+void ProjectStore::indexDeferred()
+{
+    QSqlQuery index = prepare(m_db, sql::kIndexDeferredProjects);
+    index.bindValue(u":last"_s, m_indexedUpTo);
+    exec(index);
+    exec(m_db, sql::kEndSearchDeferral);
 }
 
 void ProjectStore::commit()
 {
     if (!m_inTransaction)
         return;
+    indexDeferred();
     exec(m_db, sql::kCommit);
     m_inTransaction = false;
 }
@@ -46,6 +57,7 @@ bool ProjectStore::commitAfterError() noexcept
     try {
         for (QSqlQuery* query : {&m_selectStored, &m_sectionId, &m_subsectionId, &m_selectLink})
             query->finish();
+        indexDeferred();
         exec(m_db, sql::kCommit);
         return true;
     } catch (const StoreError& error) {
@@ -56,6 +68,11 @@ bool ProjectStore::commitAfterError() noexcept
             exec(m_db, sql::kRollback);
         } catch (const StoreError& rollback) {
             qCWarning(log) << "rollback after a failed commit:" << rollback.message();
+        }
+        try {
+            exec(m_db, sql::kEndSearchDeferral);
+        } catch (const StoreError& end) {
+            qCWarning(log) << "the search index's deferral could not be ended:" << end.message();
         }
         return false;
     }
@@ -90,10 +107,9 @@ qint64 ProjectStore::insert(const ProjectValues& project)
     m_insert.bindValue(u":DateCreate"_s, project.dateCreate);
     m_insert.bindValue(u":Budget"_s, project.budget);
     m_insert.bindValue(u":Cy"_s, boundText(project.currency));
+    m_insert.bindValue(u":TitleSortKey"_s, boundText(titleSortKey(project.title)));
     exec(m_insert);
-    const qint64 id = m_insert.lastInsertId().toLongLong();
-    storeTitleSortKey(id, project.title);
-    return id;
+    return m_insert.lastInsertId().toLongLong();
 }
 
 void ProjectStore::update(qint64 id, const ProjectValues& project)

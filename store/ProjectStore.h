@@ -72,11 +72,14 @@ public:
 
 private:
     void storeTitleSortKey(qint64 id, const QString& title);
+    /// Indexes for search what the transaction inserted, and ends the deferral begin() started.
+    void indexDeferred();
     /// The key the lookup's first row holds, if any.
     static std::optional<qint64> firstKey(QSqlQuery& lookup);
 
     QSqlDatabase m_db;
     bool m_inTransaction = false;
+    qint64 m_indexedUpTo = 0; ///< the transaction's projects above this key are not indexed yet
     QSqlQuery m_selectStored;
     QSqlQuery m_insert;
     QSqlQuery m_update;

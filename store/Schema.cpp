@@ -10,6 +10,7 @@
 #include <QSqlError>
 
 #include <initializer_list>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -87,10 +88,33 @@ bool hasGuidWidth(const QSqlDatabase& db)
     QSqlQuery definition = exec(db, sql::kProjectsDefinition);
     if (!definition.next())
         throw StoreError(QStringLiteral("no such table: projects"));
-    return squeezed(definition.value(sql::ValueColumn::Value).toString()).contains(squeezed(sql::kGuidWidthCheck));
+    return squeezed(definition.value(sql::ValueColumn::Value).toString())
+        .contains(squeezed(sql::kGuidWidthCheck));
 }
 
-constexpr int kSearchParts = 5; // the view, the index and its three triggers
+/// Whether the search index and its triggers are there in their current shape: an older file's
+/// (another tokenizer, a view for content, prefix indexes, triggers that index row by row) are
+/// made anew.
+bool hasCurrentSearchIndex(const QSqlDatabase& db)
+{
+    if (tableNames(db).contains(QStringLiteral("projects_search_text"), Qt::CaseInsensitive))
+        return false;
+    const std::map<QString, const QString*> current = {
+        {u"projects_search"_s, &sql::kCreateSearchIndex},
+        {u"projects_search_insert"_s, &sql::kCreateSearchInsertTrigger},
+        {u"projects_search_delete"_s, &sql::kCreateSearchDeleteTrigger},
+        {u"projects_search_update"_s, &sql::kCreateSearchUpdateTrigger}};
+    QSqlQuery definitions = exec(db, sql::kSelectSearchDefinitions);
+    std::size_t matching = 0;
+    while (definitions.next()) {
+        const auto part = current.find(definitions.value(sql::DefinitionColumn::Name).toString());
+        if (part != current.end() &&
+            squeezed(definitions.value(sql::DefinitionColumn::Sql).toString()) == squeezed(*part->second))
+            ++matching;
+    }
+    return matching == current.size();
+}
+
 constexpr int kListIndexes = 3; // budget value, title key, unread
 
 /// Whether anything that upgradeInTransaction does is to be done. Reads only.
@@ -102,8 +126,7 @@ bool needsUpgrade(const QSqlDatabase& db)
         !tables.contains(QStringLiteral("info"), Qt::CaseInsensitive) || !hasGuidWidth(db))
         return true;
     return number(db, sql::kCountListIndexes) != kListIndexes ||
-           number(db, sql::kAnyTitleWithoutSortKey) != 0 ||
-           number(db, sql::kCountSearchParts) != kSearchParts;
+           number(db, sql::kAnyTitleWithoutSortKey) != 0 || !hasCurrentSearchIndex(db);
 }
 
 /// Columns that files of earlier versions lack, added with their defaults so that every
@@ -157,7 +180,8 @@ void ensureListOrders(const QSqlDatabase& db, Progress& progress)
     std::vector<std::pair<qint64, QString>> titles;
     QSqlQuery missing = exec(db, sql::kSelectTitlesWithoutSortKey);
     while (missing.next())
-        titles.emplace_back(missing.value(sql::TitleColumn::Id).toLongLong(), missing.value(sql::TitleColumn::Title).toString());
+        titles.emplace_back(missing.value(sql::TitleColumn::Id).toLongLong(),
+                            missing.value(sql::TitleColumn::Title).toString());
     missing.finish();
     if (!titles.empty()) {
         progress.report(UpgradeStep::SortingTitles);
@@ -172,18 +196,17 @@ void ensureListOrders(const QSqlDatabase& db, Progress& progress)
     exec(db, sql::kCreateTitleSortKeyIndex);
 }
 
-/// Makes the full-text index of titles and descriptions, with its view and its triggers, when
-/// the file lacks one of them, and fills it from the projects.
+/// Makes the full-text index of titles and descriptions with its triggers, when the file lacks
+/// one of them or has them in an older shape, and fills it from the projects.
 void ensureSearchIndex(const QSqlDatabase& db, Progress& progress)
 {
-    if (number(db, sql::kCountSearchParts) == kSearchParts)
+    if (hasCurrentSearchIndex(db))
         return;
     progress.report(UpgradeStep::IndexingSearch);
-    execAll(db,
-            {&sql::kDropSearchInsertTrigger, &sql::kDropSearchDeleteTrigger, &sql::kDropSearchUpdateTrigger,
-             &sql::kDropSearchIndex, &sql::kDropSearchText, &sql::kCreateSearchText, &sql::kCreateSearchIndex,
-             &sql::kCreateSearchInsertTrigger, &sql::kCreateSearchDeleteTrigger,
-             &sql::kCreateSearchUpdateTrigger, &sql::kRebuildSearchIndex});
+    execAll(db, {&sql::kDropSearchInsertTrigger, &sql::kDropSearchDeleteTrigger,
+                 &sql::kDropSearchUpdateTrigger, &sql::kDropSearchIndex, &sql::kDropSearchText,
+                 &sql::kCreateSearchIndex, &sql::kCreateSearchInsertTrigger, &sql::kCreateSearchDeleteTrigger,
+                 &sql::kCreateSearchUpdateTrigger, &sql::kRebuildSearchIndex});
 }
 
 /// Everything the upgrade does, in the write transaction: each step reads what the file has
@@ -262,7 +285,9 @@ QString upgradeSchema(const QSqlDatabase& db, const UpgradeProgress& hook, std::
     }
 
     QSqlQuery query = exec(db, sql::kSelectDbVersion);
-    return query.next() && !query.value(sql::ValueColumn::Value).isNull() ? query.value(sql::ValueColumn::Value).toString() : QString();
+    return query.next() && !query.value(sql::ValueColumn::Value).isNull()
+               ? query.value(sql::ValueColumn::Value).toString()
+               : QString();
 }
 
 } // namespace kestrova::store

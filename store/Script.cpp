@@ -1,5 +1,6 @@
 #include "store/Script.h"
 
+#include "store/SearchTokenizer.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
 
@@ -23,6 +24,15 @@ bool createDatabase(const QString& path, const QString& script)
     const QByteArray file = QFile::encodeName(partial);
     int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     char* error = nullptr;
+    if (rc == SQLITE_OK) {
+        try {
+            registerSearchTokenizer(db); // the script makes the search index
+        } catch (const StoreError&) {
+            sqlite3_close(db);
+            QFile::remove(partial);
+            throw;
+        }
+    }
     // One transaction: the file is synced once, not after every statement of the script.
     const QString whole = sql::kBeginWrite + u";\n"_s + script + u"\n;"_s + sql::kCommit;
     if (rc == SQLITE_OK)

@@ -267,6 +267,10 @@ inline const QString kSelectProjectByGuid = QStringLiteral("SELECT id FROM proje
 inline const QString kInsertProject =
     QStringLiteral("INSERT INTO projects (title, link, description, guid, DateCreate, Budget, Cy) "
                    "VALUES (:title, :link, :description, :guid, :DateCreate, :Budget, :Cy)");
+/// The same with the title's sort key (titleSortKey), as a run stores a project.
+inline const QString kInsertProjectWithSortKey = QStringLiteral(
+    "INSERT INTO projects (title, link, description, guid, DateCreate, Budget, Cy, TitleSortKey) "
+    "VALUES (:title, :link, :description, :guid, :DateCreate, :Budget, :Cy, :TitleSortKey)");
 /// A description the user has changed keeps the user's text; the other columns follow the feed.
 inline const QString kUpdateProject =
     QStringLiteral("UPDATE projects SET DateCreate = :DateCreate, title = :title, link = :link, "
@@ -430,53 +434,69 @@ inline const QString kFreePageCount = QStringLiteral("PRAGMA freelist_count");
 
 // ---- Search and title order ---------------------------------------------------------------
 
-/// `column` as the search index holds it: "ё" as "е", so that either finds both. The index's
-/// own tokenizer folds letter case in every alphabet but keeps "ё" apart.
-inline QString searchText(const QString& column)
+/// The full-text index of the projects' titles and descriptions, read from projects itself
+/// (external content). Its tokenizer (registerSearchTokenizer) folds letter case, "ё" and
+/// accents and stems every word, so no folded copy of the texts is kept anywhere. It keeps which
+/// projects hold a term, not where (detail=none) nor how long each text is (columnsize=0): the
+/// search asks only for every word somewhere, and a word of several parts is a term of its own.
+/// Its prefix indexes answer the first one or two letters of a word being typed at once, instead
+/// of merging what every term starting with them holds.
+inline const QString kCreateSearchIndex =
+    QStringLiteral("CREATE VIRTUAL TABLE projects_search USING fts5(title, description, content='projects', "
+                   "content_rowid='id', tokenize='kestrova', detail=none, columnsize=0, prefix='1 2')");
+/// What FTS5 answers its API with (sqlite3_bind_pointer of "fts5_api_ptr" to ?1).
+inline constexpr char kSelectFts5Api[] = "SELECT fts5(?1)";
+/// The definitions of the search index and its triggers as the file holds them, to tell those of
+/// an older shape. Columns: DefinitionColumn.
+inline const QString kSelectSearchDefinitions = QStringLiteral(
+    "SELECT name, sql FROM sqlite_master WHERE name IN ('projects_search', 'projects_search_insert', "
+    "'projects_search_delete', 'projects_search_update')");
+struct DefinitionColumn
 {
-    return QStringLiteral("replace(replace(%1, 'ё', 'е'), 'Ё', 'Е')").arg(column);
-}
-
-/// The full-text index of the projects' titles and descriptions. Its content is the view
-/// projects_search_text, so that rebuilding it (also by other SQLite tools) indexes what the
-/// triggers index. Only SQLite's own functions and tokenizer: any sqlite3 with FTS5 reads
-/// and writes the file. Its prefix indexes answer the first one or two letters of a word being
-/// typed at once, instead of merging what every word starting with them holds.
-inline const QString kCreateSearchText =
-    QStringLiteral(
-        "CREATE VIEW projects_search_text AS SELECT id, %1 AS title, %2 AS description FROM projects")
-        .arg(searchText(QStringLiteral("title")), searchText(QStringLiteral("description")));
-inline const QString kCreateSearchIndex = QStringLiteral(
-    "CREATE VIRTUAL TABLE projects_search USING fts5(title, description, content='projects_search_text', "
-    "content_rowid='id', tokenize='unicode61 remove_diacritics 2', prefix='1 2')");
+    enum : int
+    {
+        Name,
+        Sql
+    };
+};
+/// Defers the indexing of projects inserted from now on in this connection's transaction: the
+/// connection's function kestrova_search_deferred() answers the mark (the last key indexed)
+/// until kEndSearchDeferral, NULL otherwise. Its column: ValueColumn::Value (the mark).
+inline const QString kDeferSearchIndexing =
+    QStringLiteral("SELECT kestrova_search_deferred(ifnull((SELECT max(id) FROM projects), 0))");
+inline const QString kEndSearchDeferral = QStringLiteral("SELECT kestrova_search_deferred(NULL)");
+/// Indexes the projects above :last (the deferral's mark) in one statement.
+inline const QString kIndexDeferredProjects =
+    QStringLiteral("INSERT INTO projects_search (rowid, title, description) "
+                   "SELECT id, title, description FROM projects WHERE id > :last");
 inline const QString kRebuildSearchIndex =
     QStringLiteral("INSERT INTO projects_search (projects_search) VALUES ('rebuild')");
 /// Triggers keep the index in step with every write to projects: update runs, the user's
-/// description edits, and other tools. An update that leaves both texts as they were leaves
-/// the index alone.
+/// description edits, compaction. An update that leaves both texts as they were leaves the index
+/// alone. A run's transaction defers the indexing of the projects it inserts (see
+/// kDeferSearchIndexing): FTS5 writes what it holds at every statement that fires a trigger, so
+/// indexing row by row would write a segment per project; the triggers leave the projects above
+/// the mark alone, and the transaction indexes them in one statement before it commits.
 inline const QString kCreateSearchInsertTrigger =
-    QStringLiteral("CREATE TRIGGER projects_search_insert AFTER INSERT ON projects BEGIN "
-                   "INSERT INTO projects_search (rowid, title, description) VALUES (new.id, %1, %2); END")
-        .arg(searchText(QStringLiteral("new.title")), searchText(QStringLiteral("new.description")));
+    QStringLiteral("CREATE TRIGGER projects_search_insert AFTER INSERT ON projects "
+                   "WHEN kestrova_search_deferred() IS NULL BEGIN "
+                   "INSERT INTO projects_search (rowid, title, description) VALUES (new.id, new.title, "
+                   "new.description); END");
 inline const QString kCreateSearchDeleteTrigger =
-    QStringLiteral("CREATE TRIGGER projects_search_delete AFTER DELETE ON projects BEGIN "
+    QStringLiteral("CREATE TRIGGER projects_search_delete AFTER DELETE ON projects "
+                   "WHEN kestrova_search_deferred() IS NULL OR old.id <= kestrova_search_deferred() BEGIN "
                    "INSERT INTO projects_search (projects_search, rowid, title, description) "
-                   "VALUES ('delete', old.id, %1, %2); END")
-        .arg(searchText(QStringLiteral("old.title")), searchText(QStringLiteral("old.description")));
+                   "VALUES ('delete', old.id, old.title, old.description); END");
 inline const QString kCreateSearchUpdateTrigger =
     QStringLiteral("CREATE TRIGGER projects_search_update AFTER UPDATE OF title, description ON projects "
-                   "WHEN old.title IS NOT new.title OR old.description IS NOT new.description BEGIN "
+                   "WHEN (old.title IS NOT new.title OR old.description IS NOT new.description) AND "
+                   "(kestrova_search_deferred() IS NULL OR old.id <= kestrova_search_deferred()) BEGIN "
                    "INSERT INTO projects_search (projects_search, rowid, title, description) "
-                   "VALUES ('delete', old.id, %1, %2); "
-                   "INSERT INTO projects_search (rowid, title, description) VALUES (new.id, %3, %4); END")
-        .arg(searchText(QStringLiteral("old.title")), searchText(QStringLiteral("old.description")),
-             searchText(QStringLiteral("new.title")), searchText(QStringLiteral("new.description")));
-/// How many of the index's five parts the file has: all or none, else it is made anew.
-/// Its column: ValueColumn::Value (the count).
-inline const QString kCountSearchParts = QStringLiteral(
-    "SELECT count(*) FROM sqlite_master WHERE name IN ('projects_search_text', 'projects_search', "
-    "'projects_search_insert', 'projects_search_delete', 'projects_search_update')");
+                   "VALUES ('delete', old.id, old.title, old.description); "
+                   "INSERT INTO projects_search (rowid, title, description) "
+                   "VALUES (new.id, new.title, new.description); END");
 inline const QString kDropSearchIndex = QStringLiteral("DROP TABLE IF EXISTS projects_search");
+/// The view that older files indexed (their texts with "ё" as "е"); the tokenizer folds it now.
 inline const QString kDropSearchText = QStringLiteral("DROP VIEW IF EXISTS projects_search_text");
 inline const QString kDropSearchInsertTrigger =
     QStringLiteral("DROP TRIGGER IF EXISTS projects_search_insert");

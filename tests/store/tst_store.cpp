@@ -307,9 +307,8 @@ private slots:
     {
         insertProject(db(), u"g1"_s, QDateTime::currentDateTime()); // fills sqlite_sequence
         // The search index counts, its shadow tables are the engine's.
-        QCOMPARE(store::tableNames(db()),
-                 (QStringList{u"category"_s, u"feed_health"_s, u"project_cat"_s, u"projects"_s,
-                              u"projects_search"_s, u"projects_search_text"_s, u"setCat"_s}));
+        QCOMPARE(store::tableNames(db()), (QStringList{u"category"_s, u"feed_health"_s, u"project_cat"_s,
+                                                       u"projects"_s, u"projects_search"_s, u"setCat"_s}));
     }
 
     void upgradeFromVersionOneOneCreatesInfoOnce()
@@ -769,6 +768,45 @@ private slots:
         QCOMPARE(foundGuids(db(), typed), guids);
     }
 
+    void searchFindsEveryFormOfAWord_data()
+    {
+        QTest::addColumn<QString>("text"); // a project's title
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("cases, every word")
+            << u"Доработать корзину в магазине на OpenCart"_s << u"магазин корзин"_s << true;
+        QTest::newRow("verbal noun and verb") << u"Разработать сайт"_s << u"разработка сайтов"_s << true;
+        QTest::newRow("verb and verbal noun") << u"Доработка модуля"_s << u"доработать модуль "_s << true;
+        QTest::newRow("plural and singular") << u"Нужны логотипы"_s << u"логотип "_s << true;
+        QTest::newRow("genitive plural") << u"Наполнение сайта"_s << u"сайтов "_s << true;
+        QTest::newRow("instrumental") << u"Работа с клиентами"_s << u"клиент "_s << true;
+        QTest::newRow("prepositional") << u"Ошибки на сервере"_s << u"Сервер ошибка "_s << true;
+        QTest::newRow("adjective's forms") << u"Мобильное приложение"_s << u"мобильного приложения"_s << true;
+        QTest::newRow("past tense") << u"Кто делал парсер"_s << u"делать парсеры"_s << true;
+        QTest::newRow("ё in a form") << u"Расчёты и отчёты"_s << u"расчет отчетов"_s << true;
+        QTest::newRow("English plural") << u"Landing pages"_s << u"landing page "_s << true;
+        QTest::newRow("English verb forms") << u"Developing a shop"_s << u"develop shops"_s << true;
+        QTest::newRow("English -ies") << u"Two cities"_s << u"city "_s << true;
+        QTest::newRow("the last word's beginning") << u"Магазин одежды"_s << u"маг"_s << true;
+        QTest::newRow("the last word whole, another form") << u"Магазин одежды"_s << u"магазинов"_s << true;
+        QTest::newRow("the last word's beginning in another form") << u"Корзину"_s << u"корзина"_s << true;
+        QTest::newRow("another word") << u"Разработать сайт"_s << u"магазин"_s << false;
+        QTest::newRow("a word's beginning is not a form") << u"Лендинг"_s << u"лен "_s << false;
+        QTest::newRow("one word of two missing") << u"Разработать сайт"_s << u"сайт логотип"_s << false;
+        QTest::newRow("a word of parts in another form")
+            << u"Интернет-магазины одежды"_s << u"интернет-магазин "_s << true;
+        QTest::newRow("words of digits and letters whole") << u"1С-программирование"_s << u"1с "_s << true;
+    }
+
+    void searchFindsEveryFormOfAWord()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, typed);
+        QFETCH(bool, found);
+        insertProject(db(), u"p"_s, QDateTime::currentDateTime(), 0, {}, text, u"Описание"_s);
+        QCOMPARE(foundGuids(db(), typed), found ? QStringList{u"p"_s} : QStringList());
+    }
+
     void triggersKeepTheSearchInStep()
     {
         const QDateTime now = QDateTime::currentDateTime();
@@ -804,6 +842,66 @@ private slots:
         store::exec(db(), u"DELETE FROM projects"_s);
         QCOMPARE(foundGuids(db(), u"баннер"_s), QStringList());
         verifySearchIndex(db());
+    }
+
+    void aRunIndexesWhatItStoresWhenItCommits()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const qint64 known =
+            insertProject(db(), u"known"_s, now, 0, {}, u"Логотип для кафе"_s, u"Векторный"_s);
+        const auto values = [&](const QString& guid, const QString& title, const QString& description) {
+            return store::ProjectValues{title, u"L"_s, description, guid, now.toString(kDateFormat), 0, {}};
+        };
+        store::ProjectStore run(db());
+        run.begin();
+        const qint64 first = run.insert(values(u"first"_s, u"Разработка сайтов"_s, u"Каталог"_s));
+        // Another feed of the same run brings the new project again, changed; a known one too.
+        run.update(first, values(u"first"_s, u"Разработка магазина"_s, u"Корзина"_s));
+        run.update(known, values(u"known"_s, u"Баннер для кафе"_s, u"Растровый"_s));
+        run.insert(values(u"second"_s, u"Верстка лендинга"_s, u"Адаптивная"_s));
+        store::exec(db(), u"DELETE FROM projects WHERE guid = 'second'"_s); // compaction may remove one
+        run.insert(values(u"third"_s, u"Парсер цен"_s, u"Python"_s));
+        run.commit();
+
+        QCOMPARE(foundGuids(db(), u"разработать магазин"_s), QStringList{u"first"_s});
+        QCOMPARE(foundGuids(db(), u"сайт"_s), QStringList());
+        QCOMPARE(foundGuids(db(), u"баннеры растровые"_s), QStringList{u"known"_s});
+        QCOMPARE(foundGuids(db(), u"логотип"_s), QStringList());
+        QCOMPARE(foundGuids(db(), u"лендинг"_s), QStringList());
+        QCOMPARE(foundGuids(db(), u"парсеры"_s), QStringList{u"third"_s});
+        verifySearchIndex(db());
+        // Outside the run's transaction, every write is indexed as it comes.
+        insertProject(db(), u"later"_s, now, 0, {}, u"Иконки"_s, u"Набор"_s);
+        QCOMPARE(foundGuids(db(), u"иконка"_s), QStringList{u"later"_s});
+        verifySearchIndex(db());
+    }
+
+    void upgradeRemakesTheIndexOfThePreviousShape()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        insertProject(db(), u"shop"_s, now, 0, {}, u"Интернет-магазин на PHP"_s, u"Ёлочные игрушки"_s);
+        // The previous version's index: SQLite's own tokenizer over a view that folds "ё".
+        for (
+            const QString& statement :
+            {store::sql::kDropSearchInsertTrigger, store::sql::kDropSearchDeleteTrigger,
+             store::sql::kDropSearchUpdateTrigger, store::sql::kDropSearchIndex,
+             u"CREATE VIEW projects_search_text AS SELECT id, replace(replace(title, 'ё', 'е'), 'Ё', 'Е') AS "
+             "title, replace(replace(description, 'ё', 'е'), 'Ё', 'Е') AS description FROM projects"_s,
+             u"CREATE VIRTUAL TABLE projects_search USING fts5(title, description, "
+             "content='projects_search_text', content_rowid='id', tokenize='unicode61 remove_diacritics 2', "
+             "prefix='1 2')"_s,
+             u"CREATE TRIGGER projects_search_insert AFTER INSERT ON projects BEGIN INSERT INTO "
+             "projects_search (rowid, title, description) VALUES (new.id, new.title, new.description); END"_s,
+             store::sql::kRebuildSearchIndex})
+            store::exec(db(), statement);
+        QVERIFY(store::upgradeSchema(db()) == u"1.3"_s);
+        QVERIFY(!store::tableNames(db()).contains(u"projects_search_text"_s));
+        QCOMPARE(foundGuids(db(), u"елочная игрушка"_s), QStringList{u"shop"_s});
+        QCOMPARE(foundGuids(db(), u"интернет-магазины"_s), QStringList{u"shop"_s});
+        verifySearchIndex(db());
+        QList<int> steps;
+        store::upgradeSchema(db(), [&steps](store::UpgradeStep step) { steps << int(step); });
+        QCOMPARE(steps, QList<int>()); // now of the current shape
     }
 
     void upgradeBuildsSearchAndSortKeysForAnOlderFile()
@@ -955,19 +1053,20 @@ private slots:
             return rc == SQLITE_OK ? QString() : message;
         };
         QCOMPARE(run("PRAGMA integrity_check"), QString());
-        QCOMPARE(run("SELECT id FROM projects ORDER BY TitleSortKey"), QString());
-        QCOMPARE(run("SELECT rowid FROM projects_search WHERE projects_search MATCH 'еж'"), QString());
-        QCOMPARE(run("INSERT INTO projects (title, description, guid, DateCreate, Budget, Cy) "
-                     "VALUES ('Логотип', 'Ёлка', 'q', '2013-12-11 19:40:00', 0, '')"),
-                 QString());
-        QCOMPARE(run("UPDATE projects SET description = 'Другое' WHERE guid = 'p'"), QString());
-        QCOMPARE(run("INSERT INTO projects_search (projects_search, rank) VALUES ('integrity-check', 1)"),
-                 QString());
+        QCOMPARE(run("SELECT id, title, description FROM projects ORDER BY TitleSortKey"), QString());
+        QCOMPARE(run("UPDATE projects SET Unread = 0"), QString()); // no text: the index is not asked
+        QCOMPARE(run("INSERT INTO setCat (cat, subcat, name) VALUES (1, 1, 'Раздел')"), QString());
+        // The index's tokenizer and the triggers' function are Kestrova's own: without them, the
+        // index can't be asked, nor the projects' texts written.
+        QVERIFY(run("SELECT rowid FROM projects_search WHERE projects_search MATCH 'еж'")
+                    .contains(u"tokenizer"_s));
+        QVERIFY(!run("UPDATE projects SET description = 'Другое' WHERE guid = 'p'").isEmpty());
         sqlite3_close(plain);
 
         m_connection.openFile(m_dir.filePath(u"db.mdb"_s));
-        QCOMPARE(foundGuids(db(), u"елка"_s), QStringList{u"q"_s});
-        QCOMPARE(foundGuids(db(), u"другое"_s), QStringList{u"p"_s});
+        QCOMPARE(foundGuids(db(), u"ёж"_s), QStringList{u"p"_s});
+        QCOMPARE(count(db(), u"SELECT count(*) FROM projects WHERE Unread = 0"_s), 1);
+        verifySearchIndex(db());
         Q_UNUSED(id);
     }
 

@@ -356,7 +356,7 @@ private slots:
         const QList<Step> steps = {
             {u"С"_s, {u"shop"_s, u"logo"_s}, {u"card"_s}}, // "сайт", "сайта", "с"
             {u"САЙТ"_s, {u"shop"_s, u"logo"_s}, {u"card"_s}},
-            {u"САЙТ "_s, {u"shop"_s}, {u"card"_s}}, // a finished word is whole
+            {u"САЙТ "_s, {u"shop"_s, u"logo"_s}, {u"card"_s}}, // a finished word, in any form: "сайта"
             {u"САЙТ php"_s, {u"shop"_s}, {u"card"_s}},
         };
         QString typed;
