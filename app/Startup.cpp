@@ -1,9 +1,11 @@
 #include "app/Startup.h"
 
+#include "app/UpgradeWindow.h"
 #include "base/ProgramFolder.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "store/Compaction.h"
+#include "store/Connection.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
@@ -12,9 +14,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPoint>
+#include <QThread>
+
+#include <exception>
 
 namespace kestrova::app {
 
@@ -23,11 +29,6 @@ using namespace Qt::StringLiterals;
 const QString Startup::kErrorCaption = u"Ошибка запуска программы \"Kestrova\""_s;
 const QString Startup::kNoDatabaseText =
     u"Не найден файл базы данных. Попробуйте переустановить программу."_s;
-
-namespace {
-
-
-} // namespace
 
 Startup::Startup(const StartupOptions& options)
     : m_currentDir(options.currentDir.isEmpty() ? QDir::currentPath() : options.currentDir)
@@ -54,7 +55,7 @@ std::unique_ptr<ui::Workspace> Startup::run(const StartupOptions& options)
 
     workspace.databaseFound = QFileInfo::exists(QDir(options.programDir).filePath(kDatabaseFileName));
     if (workspace.databaseFound)
-        startup.openDatabase();
+        startup.openDatabase(options);
     else
         startup.fail(kNoDatabaseText); // the program folder lacks its database
 
@@ -63,7 +64,7 @@ std::unique_ptr<ui::Workspace> Startup::run(const StartupOptions& options)
     return std::move(startup.m_workspace);
 }
 
-void Startup::openDatabase()
+void Startup::openDatabase(const StartupOptions& options)
 {
     // The connection, from the current directory; it never creates a file.
     try {
@@ -74,9 +75,50 @@ void Startup::openDatabase()
     }
     m_workspace->databasePath = m_workspace->connection.filePath();
     // A failure here is shown with its own text and the program goes on, its lists closed.
-    m_workspace->ready = ui::guarded(nullptr, [this] {
-        m_workspace->schemaVersion = store::upgradeSchema(m_workspace->connection.database());
+    m_workspace->ready = ui::guarded(nullptr, [this, &options] {
+        const QSqlDatabase db = m_workspace->connection.database();
+        if (store::upgradeNeeded(db))
+            upgradeOnWorker(options);
+        // Up to date by now (or by another process's upgrade): this reads the version.
+        m_workspace->schemaVersion = store::upgradeSchema(db);
     });
+}
+
+void Startup::upgradeOnWorker(const StartupOptions& options)
+{
+    UpgradeWindow window;
+    window.show();
+    if (options.upgradeWindowShown)
+        options.upgradeWindowShown(&window);
+    const QString path = m_workspace->connection.filePath();
+    std::exception_ptr failure;
+    store::UpgradeHooks hooks;
+    hooks.step = [&window](store::UpgradeStep step) {
+        QMetaObject::invokeMethod(
+            &window, [&window, step] { window.showStep(step); }, Qt::QueuedConnection);
+    };
+    hooks.rows = [&window](qint64 done, qint64 total) {
+        QMetaObject::invokeMethod(
+            &window, [&window, done, total] { window.showRows(done, total); }, Qt::QueuedConnection);
+    };
+    std::unique_ptr<QThread> worker(QThread::create([&path, &hooks, &failure] {
+        try {
+            store::Connection connection; // Qt SQL: a connection per thread
+            connection.openFile(path);
+            store::upgradeSchema(connection.database(), hooks);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait(); // a quit of the program's loop ends the local one early too
+    // The worker's last reports, queued before it ended, are for a window that goes now.
+    QCoreApplication::removePostedEvents(&window);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void Startup::loadSettings()

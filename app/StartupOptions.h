@@ -8,6 +8,8 @@
 
 namespace kestrova::app {
 
+class UpgradeWindow;
+
 /// What the program block hands the start-up sequence and then the main window. The program
 /// passes the executable's folder and the process's current directory; tests pass folders of
 /// their own, a guard, a tray and a clock.
@@ -22,6 +24,8 @@ struct StartupOptions : ui::WindowOptions
     QString iniFileName;
     /// The single-instance guard: true for the first instance. Unset: always the first.
     std::function<bool()> instanceGuard;
+    /// Told of the upgrade's window as it appears (an older file being brought up to date).
+    std::function<void(UpgradeWindow*)> upgradeWindowShown;
 };
 
 } // namespace kestrova::app
