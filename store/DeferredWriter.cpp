@@ -70,23 +70,27 @@ bool DeferredWriter::attempt(const Write& write, bool patient)
 {
     if (!m_db.isValid() || !m_db.isOpen())
         throw StoreError(QStringLiteral("the database is closed"));
-    if (patient) {
-        write(m_db);
-        return true;
-    }
-    exec(m_db, sql::kWindowWriteBusyTimeout);
+    exec(m_db, sql::kWindowWriteNoCheckpoint);
+    if (!patient)
+        exec(m_db, sql::kWindowWriteBusyTimeout);
     bool written = true;
     try {
         write(m_db);
     } catch (const StoreError& error) {
-        if (error.kind() != FailureKind::DatabaseBusy) {
-            exec(m_db, sql::kBusyTimeout);
+        if (patient || error.kind() != FailureKind::DatabaseBusy) {
+            restore();
             throw;
         }
         written = false;
     }
-    exec(m_db, sql::kBusyTimeout);
+    restore();
     return written;
+}
+
+void DeferredWriter::restore()
+{
+    exec(m_db, sql::kBusyTimeout);
+    exec(m_db, sql::kWindowWriteCheckpointAgain);
 }
 
 } // namespace kestrova::store

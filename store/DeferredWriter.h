@@ -13,7 +13,8 @@ namespace kestrova::store {
 /// update run's transaction on the window's thread: a write that finds the database held by
 /// another connection is kept and tried again a moment later (the kept ones in the order given)
 /// instead of sitting in the busy timeout. Each write is one statement, so a refused attempt
-/// leaves nothing half done. Window thread only.
+/// leaves nothing half done. Nor does a write copy the log that a run left into the database on
+/// the window's thread (no checkpoint). Window thread only.
 class DeferredWriter
 {
 public:
@@ -51,6 +52,8 @@ private:
     /// True when written; false when the database was busy. Throws StoreError otherwise.
     bool attempt(const Write& write, bool patient);
     void tryKept(bool patient);
+    /// The connection's usual busy timeout and checkpoints, after an attempt.
+    void restore();
 
     QSqlDatabase m_db;
     std::deque<Write> m_pending;

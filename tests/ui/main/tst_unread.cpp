@@ -12,6 +12,7 @@
 
 #include <QContextMenuEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSystemTrayIcon>
@@ -195,7 +196,10 @@ private slots:
         QPlainTextEdit* memo = window->browser()->details()->descriptionMemo();
         memo->setFocus();
         memo->moveCursor(QTextCursor::End);
-        QTest::keyClicks(memo, u" — заметка"_s);
+        for (const QChar c : u" — заметка"_s) { // one key event per character (QTest can't type Cyrillic)
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(memo, &press);
+        }
         grid->view()->setCurrentRow(0);
         QVERIFY(!unreadRole(grid, 1));
         QCOMPARE(window->browser()->pages()->tabText(0), u"Недавние (1)"_s);
