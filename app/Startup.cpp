@@ -1,19 +1,27 @@
 #include "app/Startup.h"
 
+#include "app/UpgradeWindow.h"
+#include "base/ProgramFolder.h"
 #include "settings/DataFolders.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsError.h"
 #include "store/Compaction.h"
+#include "store/Connection.h"
 #include "store/Schema.h"
 #include "store/StoreError.h"
 #include "ui/ErrorReport.h"
 #include "ui/main/Workspace.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPoint>
+#include <QThread>
+
+#include <exception>
 
 namespace kestrova::app {
 
@@ -63,7 +71,7 @@ std::unique_ptr<ui::Workspace> Startup::run(const StartupOptions& options)
 
     workspace.databaseFound = QFileInfo::exists(workspace.databasePath);
     if (workspace.databaseFound)
-        startup.openDatabase();
+        startup.openDatabase(options);
     else
         startup.fail(kNoDatabaseText); // the program folder or the user's lacks its database
 
@@ -86,7 +94,7 @@ void Startup::locateFolders(const StartupOptions& options)
     }
 }
 
-void Startup::openDatabase()
+void Startup::openDatabase(const StartupOptions& options)
 {
     // The connection never creates a file.
     try {
@@ -97,9 +105,50 @@ void Startup::openDatabase()
     }
     m_workspace->databasePath = m_workspace->connection.filePath();
     // A failure here is shown with its own text and the program goes on, its lists closed.
-    m_workspace->ready = ui::guarded(nullptr, [this] {
-        m_workspace->schemaVersion = store::upgradeSchema(m_workspace->connection.database());
+    m_workspace->ready = ui::guarded(nullptr, [this, &options] {
+        const QSqlDatabase db = m_workspace->connection.database();
+        if (store::upgradeNeeded(db))
+            upgradeOnWorker(options);
+        // Up to date by now (or by another process's upgrade): this reads the version.
+        m_workspace->schemaVersion = store::upgradeSchema(db);
     });
+}
+
+void Startup::upgradeOnWorker(const StartupOptions& options)
+{
+    UpgradeWindow window;
+    window.show();
+    if (options.upgradeWindowShown)
+        options.upgradeWindowShown(&window);
+    const QString path = m_workspace->connection.filePath();
+    std::exception_ptr failure;
+    store::UpgradeHooks hooks;
+    hooks.step = [&window](store::UpgradeStep step) {
+        QMetaObject::invokeMethod(
+            &window, [&window, step] { window.showStep(step); }, Qt::QueuedConnection);
+    };
+    hooks.rows = [&window](qint64 done, qint64 total) {
+        QMetaObject::invokeMethod(
+            &window, [&window, done, total] { window.showRows(done, total); }, Qt::QueuedConnection);
+    };
+    std::unique_ptr<QThread> worker(QThread::create([&path, &hooks, &failure] {
+        try {
+            store::Connection connection; // Qt SQL: a connection per thread
+            connection.openFile(path);
+            store::upgradeSchema(connection.database(), hooks);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait(); // a quit of the program's loop ends the local one early too
+    // The worker's last reports, queued before it ended, are for a window that goes now.
+    QCoreApplication::removePostedEvents(&window);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void Startup::loadSettings()

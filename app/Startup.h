@@ -16,7 +16,8 @@ namespace kestrova::app {
 /// and the settings (the program folder when it holds a db.mdb, else the user's folders, made and
 /// given the shipped database at the first start), compaction of the database when it gives
 /// back space, the lists' orders, the test that the database is there, the connection (it never
-/// creates a file), the schema's upgrade, then the rest of the settings. Failures are shown as they happen;
+/// creates a file), the schema's upgrade (an older file's on a worker thread, a small window showing its progress
+/// meanwhile), then the rest of the settings. Failures are shown as they happen;
 /// the workspace comes back all the same, so that the window's end writes back what the file held. Window
 /// thread only.
 class Startup
@@ -33,7 +34,10 @@ private:
 
     /// The database's and the settings' paths into the workspace; the user's folders prepared.
     void locateFolders(const StartupOptions& options);
-    void openDatabase();
+    void openDatabase(const StartupOptions& options);
+    /// Brings the file up to date on a worker thread with a connection of its own, while the
+    /// upgrade's window shows how far it is. Throws StoreError.
+    void upgradeOnWorker(const StartupOptions& options);
     void loadSettings();
     /// Shows why the program can't start and asks it to end.
     void fail(const QString& text);

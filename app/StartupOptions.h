@@ -11,6 +11,8 @@
 
 namespace kestrova::app {
 
+class UpgradeWindow;
+
 /// What the program block hands the start-up sequence and then the main window. The program
 /// passes the executable's folder; tests pass folders and an environment of their own, a guard,
 /// a tray, a clock and a short wait for a held database.
@@ -27,6 +29,8 @@ struct StartupOptions : ui::WindowOptions
     std::chrono::milliseconds lockWait = store::kLockWait;
     /// The single-instance guard: true for the first instance. Unset: always the first.
     std::function<bool()> instanceGuard;
+    /// Told of the upgrade's window as it appears (an older file being brought up to date).
+    std::function<void(UpgradeWindow*)> upgradeWindowShown;
 };
 
 } // namespace kestrova::app

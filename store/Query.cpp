@@ -13,7 +13,9 @@ namespace {
 {
     // The engine's own text; the driver's wording ("Unable to execute statement") adds nothing.
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    throw StoreError(text);
+    // Another connection holds the database (SQLITE_BUSY and its extended codes).
+    const bool busy = (error.nativeErrorCode().toInt() & 0xff) == 5;
+    throw StoreError(text, busy ? FailureKind::DatabaseBusy : FailureKind::Database);
 }
 
 } // namespace

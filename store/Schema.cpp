@@ -27,19 +27,26 @@ constexpr int kBusyCode = 5;
 class Progress
 {
 public:
-    explicit Progress(const UpgradeProgress& hook)
-        : m_hook(hook)
+    explicit Progress(const UpgradeHooks& hooks)
+        : m_hooks(hooks)
     {}
     void report(UpgradeStep step)
     {
         const unsigned bit = 1u << unsigned(step);
-        if (m_hook && (m_reported & bit) == 0)
-            m_hook(step);
+        if (m_hooks.step && (m_reported & bit) == 0)
+            m_hooks.step(step);
         m_reported |= bit;
+    }
+    /// Rows done of the current step: told at its ends and at each kRowsStride-th row.
+    void rows(qint64 done, qint64 total)
+    {
+        if (m_hooks.rows && (done == 0 || done == total || done % kRowsStride == 0))
+            m_hooks.rows(done, total);
     }
 
 private:
-    const UpgradeProgress& m_hook;
+    static constexpr qint64 kRowsStride = 2000;
+    const UpgradeHooks& m_hooks;
     unsigned m_reported = 0;
 };
 
@@ -186,10 +193,14 @@ void ensureListOrders(const QSqlDatabase& db, Progress& progress)
     if (!titles.empty()) {
         progress.report(UpgradeStep::SortingTitles);
         QSqlQuery update = prepare(db, sql::kUpdateTitleSortKey);
+        const qint64 total = qint64(titles.size());
+        qint64 done = 0;
+        progress.rows(done, total);
         for (const auto& [id, title] : titles) {
             update.bindValue(QStringLiteral(":TitleSortKey"), boundText(titleSortKey(title)));
             update.bindValue(QStringLiteral(":id"), id);
             exec(update);
+            progress.rows(++done, total);
         }
     }
     // Made after a first fill, which is quicker without it.
@@ -203,10 +214,14 @@ void ensureSearchIndex(const QSqlDatabase& db, Progress& progress)
     if (hasCurrentSearchIndex(db))
         return;
     progress.report(UpgradeStep::IndexingSearch);
+    // One statement fills the index: its rows are told at its start and at its end.
+    const qint64 total = number(db, sql::kCountProjects);
+    progress.rows(0, total);
     execAll(db, {&sql::kDropSearchInsertTrigger, &sql::kDropSearchDeleteTrigger,
                  &sql::kDropSearchUpdateTrigger, &sql::kDropSearchIndex, &sql::kDropSearchText,
                  &sql::kCreateSearchIndex, &sql::kCreateSearchInsertTrigger, &sql::kCreateSearchDeleteTrigger,
                  &sql::kCreateSearchUpdateTrigger, &sql::kRebuildSearchIndex});
+    progress.rows(total, total);
 }
 
 /// Everything the upgrade does, in the write transaction: each step reads what the file has
@@ -270,9 +285,36 @@ void addFeedHealth(const QSqlDatabase& db)
     exec(db, sql::kCreateFeedHealth);
 }
 
+QString upgradeStepText(UpgradeStep step)
+{
+    switch (step) {
+    case UpgradeStep::Waiting:
+        return u"Ожидание другого процесса, который занял базу данных"_s;
+    case UpgradeStep::AddingColumns:
+        return u"Добавление новых полей"_s;
+    case UpgradeStep::RebuildingProjects:
+        return u"Перестройка таблицы проектов"_s;
+    case UpgradeStep::SortingTitles:
+        return u"Подготовка сортировки по названиям"_s;
+    case UpgradeStep::IndexingSearch:
+        return u"Построение поискового указателя"_s;
+    }
+    return {};
+}
+
+bool upgradeNeeded(const QSqlDatabase& db)
+{
+    return needsUpgrade(db);
+}
+
 QString upgradeSchema(const QSqlDatabase& db, const UpgradeProgress& hook, std::chrono::milliseconds wait)
 {
-    Progress progress(hook);
+    return upgradeSchema(db, UpgradeHooks{hook, {}}, wait);
+}
+
+QString upgradeSchema(const QSqlDatabase& db, const UpgradeHooks& hooks, std::chrono::milliseconds wait)
+{
+    Progress progress(hooks);
     if (needsUpgrade(db)) {
         beginUpgrade(db, progress, wait);
         try {

@@ -30,6 +30,24 @@ enum class UpgradeStep
 /// is up to date reports nothing. Called on the upgrading thread.
 using UpgradeProgress = std::function<void(UpgradeStep)>;
 
+/// Rows done of the current step's `total`, now and then during a long step (at its start with
+/// none done, at its end with all). Called on the upgrading thread.
+using UpgradeRowsProgress = std::function<void(qint64 done, qint64 total)>;
+
+/// What an upgrade tells a caller that shows it: the step that begins, and how far it is.
+struct UpgradeHooks
+{
+    UpgradeProgress step;
+    UpgradeRowsProgress rows;
+};
+
+/// What the step does, as the user reads it (the window and kestrova-update show it).
+QString upgradeStepText(UpgradeStep step);
+
+/// Whether upgradeSchema has anything to do for the file: reads only, takes no write lock.
+/// Throws StoreError.
+bool upgradeNeeded(const QSqlDatabase& db);
+
 /// Brings an open database up to date and returns the schema version found: adds the
 /// columns that files of earlier versions lack (with their defaults; projects stored before the
 /// unread mark existed count as read), keeps the 255-character width of projects.guid (on every
@@ -48,6 +66,9 @@ using UpgradeProgress = std::function<void(UpgradeStep)>;
 /// it holds the lock. That lock is waited for up to `wait`, then StoreError (FailureKind::DatabaseBusy) is
 /// thrown. All or nothing: a failure leaves the file as it was. Throws StoreError.
 QString upgradeSchema(const QSqlDatabase& db, const UpgradeProgress& progress = {},
+                      std::chrono::milliseconds wait = kUpgradeWait);
+/// As above, with the rows done of the long steps told too.
+QString upgradeSchema(const QSqlDatabase& db, const UpgradeHooks& hooks,
                       std::chrono::milliseconds wait = kUpgradeWait);
 
 /// Adds the table of the feeds' health when the file lacks it. Part of upgradeSchema; an update

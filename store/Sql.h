@@ -53,6 +53,13 @@ inline const QString kConnectionDescription =
 inline const QString kJournalModeWal = QStringLiteral("PRAGMA journal_mode = WAL");
 inline const QString kSynchronousNormal = QStringLiteral("PRAGMA synchronous = NORMAL");
 inline const QString kBusyTimeout = QStringLiteral("PRAGMA busy_timeout = 10000");
+/// A write of the window waits this long for a run's transaction, then is kept and tried again
+/// later (DeferredWriter::kAttemptWait); kBusyTimeout is set again after.
+inline const QString kWindowWriteBusyTimeout = QStringLiteral("PRAGMA busy_timeout = 10");
+/// A write of the window copies no write-ahead log into the database: after a run's commits the
+/// log holds tens of megabytes, which the run's end copies (kCheckpoint) off the window's thread.
+inline const QString kWindowWriteNoCheckpoint = QStringLiteral("PRAGMA wal_autocheckpoint = 0");
+inline const QString kWindowWriteCheckpointAgain = QStringLiteral("PRAGMA wal_autocheckpoint = 1000");
 /// The full-text index's own shadow tables are the engine's, like the sqlite_ ones.
 /// Its column: ValueColumn::Value (the name).
 inline const QString kTableNames =
@@ -143,6 +150,8 @@ inline const QString kRaiseProjectsSequence =
 /// The guids that the rebuild cuts to the column's width.
 inline const QString kCountLongGuids =
     QStringLiteral("SELECT count(*) FROM projects WHERE length(guid) > 255");
+/// How many projects the upgrade's index step fills the index from (ValueColumn).
+inline const QString kCountProjects = QStringLiteral("SELECT count(*) FROM projects");
 
 // ---- Project lists -------------------------------------------------------------------------
 

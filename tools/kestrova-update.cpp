@@ -185,10 +185,26 @@ bool databaseOpens(const QString& databasePath, std::chrono::milliseconds lockWa
         probe.openFile(databasePath, lockWait);
         // A file that an older version left gets what this one's runs write, as at the program's
         // start.
-        store::upgradeSchema(probe.database(), [&err](store::UpgradeStep step) {
+        // An older file's upgrade takes seconds on a large archive: each step and its progress is
+        // told as it goes, so that the wait doesn't look like a hang.
+        int lastPercent = -10;
+        store::UpgradeHooks hooks;
+        hooks.step = [&err, &lastPercent](store::UpgradeStep step) {
+            lastPercent = -10;
             if (step == store::UpgradeStep::Waiting)
                 err << u"kestrova-update: база данных занята другим процессом, ожидание…"_s << Qt::endl;
-        });
+            else
+                err << u"kestrova-update: обновление базы данных: %1…"_s.arg(store::upgradeStepText(step))
+                    << Qt::endl;
+        };
+        hooks.rows = [&err, &lastPercent](qint64 done, qint64 total) {
+            const int percent = total > 0 ? int(done * 100 / total) : 100;
+            if (percent / 10 == lastPercent / 10 && percent != 100)
+                return; // a line per tenth
+            lastPercent = percent;
+            err << u"kestrova-update:   %1 из %2 (%3 %)"_s.arg(done).arg(total).arg(percent) << Qt::endl;
+        };
+        store::upgradeSchema(probe.database(), hooks);
     } catch (const store::StoreError& error) {
         err << u"kestrova-update: не удалось открыть базу данных %1: %2"_s.arg(databasePath, error.message())
             << '\n';

@@ -2,6 +2,10 @@
 // the folders of the database and the settings (the program's own or the user's), compaction,
 // the database's test, its connection and upgrade, and the settings that survive a failed start.
 #include "app/Startup.h"
+#include "app/UpgradeWindow.h"
+#include "store/Query.h"
+#include "store/Schema.h"
+#include "store/Sql.h"
 #include "tests/ui/main/MainWindowTest.h"
 #include "ui/main/Tray.h"
 #include "ui/main/Workspace.h"
@@ -10,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <QLineEdit>
 #include <QSystemTrayIcon>
 
 #include <fcntl.h>
@@ -301,6 +306,55 @@ private slots:
         ui::MainWindow* window = start();
         QCOMPARE(inode() != before, compacted);
         QCOMPARE(window->browser()->archiveList()->rowCount(), kept);
+    }
+
+    void olderFileStartShowsProgressAndEndsWithWorkingLists()
+    {
+        // As the previous version left it, with projects of the last hours (the recent list).
+        constexpr int kProjects = 3000;
+        for (const QString& statement :
+             {store::sql::kDropSearchInsertTrigger, store::sql::kDropSearchDeleteTrigger,
+              store::sql::kDropSearchUpdateTrigger, store::sql::kDropSearchIndex, store::sql::kDropSearchText,
+              u"DROP INDEX projects_title_key"_s, u"ALTER TABLE projects DROP COLUMN TitleSortKey"_s})
+            store::exec(db(), statement);
+        QSqlQuery fill = store::prepare(
+            db(), u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :count) "
+                  "INSERT INTO projects (title, link, description, guid, DateCreate, Budget, Cy) "
+                  "SELECT 'Проект ' || i || iif(i % 3 = 0, ' логотип', ''), '', 'Описание ' || i, 'g' || i, "
+                  ":date, 0, '' FROM n"_s);
+        fill.bindValue(u":count"_s, kProjects);
+        fill.bindValue(u":date"_s, m_now.addSecs(-3600).toString(store::sql::kDateTimeFormat));
+        store::exec(fill);
+
+        // What the upgrade's window shows, each change of it, from the moment it appears.
+        QStringList shown;
+        bool visibleAtOnce = false;
+        app::StartupOptions startup = options();
+        startup.upgradeWindowShown = [&](app::UpgradeWindow* window) {
+            visibleAtOnce = window->isVisible();
+            QObject::connect(window, &app::UpgradeWindow::changed, [&shown, window] {
+                shown << window->stepText() + u" | "_s + window->figureText();
+            });
+        };
+        ui::MainWindow* window = m_fixture.start(startup);
+
+        QVERIFY(visibleAtOnce);
+        const QString sorting = store::upgradeStepText(store::UpgradeStep::SortingTitles);
+        const QString indexing = store::upgradeStepText(store::UpgradeStep::IndexingSearch);
+        QVERIFY2(shown.contains(u"%1… | %2 из %2 (100 %)"_s.arg(sorting).arg(kProjects)),
+                 qPrintable(shown.join(u'\n')));
+        QVERIFY2(shown.contains(u"%1… | 0 из %2 (0 %)"_s.arg(indexing).arg(kProjects)),
+                 qPrintable(shown.join(u'\n')));
+        QVERIFY2(shown.last() == u"%1… | %2 из %2 (100 %)"_s.arg(indexing).arg(kProjects),
+                 qPrintable(shown.join(u'\n')));
+        // Its window is gone; the lists are open, sorted and searchable.
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<app::UpgradeWindow*>(widget));
+        QCOMPARE(window->schemaVersion(), store::kSchemaVersion);
+        QCOMPARE(window->browser()->recentList()->rowCount(), kProjects);
+        QVERIFY(!store::upgradeNeeded(db()));
+        window->browser()->searchEdit()->setText(u"логотип"_s);
+        QTRY_COMPARE(window->browser()->recentList()->rowCount(), kProjects / 3);
     }
 
     void failedUpgradeIsShownAndTheSettingsSurvive()

@@ -1,13 +1,16 @@
 // Killed at any moment, a process leaves what it committed whole: the real kestrova-update killed
 // with SIGKILL while it stores thousands of items from the HTTPS test server, and a process that
 // saves the settings file over and over killed while it saves. Where the kills land varies from
-// run to run; what is checked after each holds wherever it lands.
+// run to run; what is checked after each holds wherever it lands. And kestrova-update killed while
+// it brings an older file up to date: the next start upgrades it again, with nothing lost.
 
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsError.h"
 #include "store/Connection.h"
+#include "store/ProjectSearch.h"
 #include "store/Query.h"
+#include "store/Schema.h"
 #include "store/Sql.h"
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/TestDatabase.h"
@@ -146,6 +149,44 @@ int generationIn(const QString& path)
     return complete ? filter.budgetBegin : -1;
 }
 
+// ---- Upgrade -----------------------------------------------------------------------------------
+
+constexpr int kOlderProjects = 20000;
+
+/// A file as the previous version left it (no search index, sort keys, unread marks, feed health)
+/// with kOlderProjects projects, and settings that keep kestrova-update off the network.
+QString makeOlderFile(const QTemporaryDir& dir)
+{
+    const QString database = test::makeDatabase(dir.path());
+    settings::IniFile ini(dir.filePath(u"Kestrova.ini"_s));
+    settings::write(ini, settings::keys::kExchangeHost, u"127.0.0.1:1"_s);
+    settings::write(ini, settings::keys::kLastVersionCheck, QDate::currentDate());
+    store::Connection connection;
+    connection.openFile(database);
+    for (const QString& statement :
+         {store::sql::kDropSearchInsertTrigger, store::sql::kDropSearchDeleteTrigger,
+          store::sql::kDropSearchUpdateTrigger, store::sql::kDropSearchIndex, store::sql::kDropSearchText,
+          u"DROP INDEX projects_title_key"_s, u"DROP INDEX projects_unread"_s,
+          u"ALTER TABLE projects DROP COLUMN TitleSortKey"_s, u"ALTER TABLE projects DROP COLUMN Unread"_s,
+          u"ALTER TABLE projects DROP COLUMN DescriptionEdited"_s, u"DROP TABLE feed_health"_s,
+          u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+          "INSERT INTO projects (title, link, description, guid, DateCreate, Budget, Cy) "
+          "SELECT 'Старый проект ' || i || ' логотип', 'https://freelance.example/' || i, "
+          "'Описание проекта ' || i || ' с заметкой пользователя', 'old-' || i, "
+          "'2024-01-01 10:00:00', i % 500, 'руб.' FROM n"_s.arg(kOlderProjects)})
+        store::exec(connection.database(), statement);
+    return database;
+}
+
+/// What must survive an upgrade killed halfway: every project with its texts.
+QString projectsDigest(const QSqlDatabase& db)
+{
+    QSqlQuery digest = store::exec(
+        db,
+        u"SELECT count(*) || ' ' || sum(length(title) + length(description)) || ' ' || max(id) FROM projects"_s);
+    return digest.next() ? digest.value(0).toString() : QString();
+}
+
 } // namespace
 
 class TestCrashDurability : public QObject
@@ -234,6 +275,69 @@ private slots:
         // The run that wasn't killed stored everything, each project once, as the feeds are now.
         QCOMPARE(committed.size(), kFeeds * kItemsPerFeed);
         QCOMPARE(inspect(database, generation).stale, 0);
+    }
+
+    void killedUpgradeIsDoneAgainWithNothingLost_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("sorting titles") << store::upgradeStepText(store::UpgradeStep::SortingTitles) << 0;
+        QTest::newRow("indexing, at once") << store::upgradeStepText(store::UpgradeStep::IndexingSearch) << 0;
+        QTest::newRow("indexing, later") << store::upgradeStepText(store::UpgradeStep::IndexingSearch) << 40;
+    }
+
+    void killedUpgradeIsDoneAgainWithNothingLost()
+    {
+        QFETCH(QString, step);
+        QFETCH(int, delayMs);
+        QTemporaryDir dir;
+        const QString database = makeOlderFile(dir);
+        QString before;
+        {
+            store::Connection connection;
+            connection.openFile(database);
+            before = projectsDigest(connection.database());
+        }
+
+        // Killed once it tells the step (its progress is printed as it goes).
+        QProcess process;
+        process.setReadChannel(QProcess::StandardError);
+        process.start(QStringLiteral(KESTROVA_UPDATE_EXE), {u"--dir"_s, dir.path()});
+        QByteArray printed;
+        while (!QString::fromUtf8(printed).contains(step)) {
+            QVERIFY2(process.waitForReadyRead(60000), printed.constData());
+            printed += process.readAllStandardError();
+        }
+        QThread::msleep(unsigned(delayMs));
+        ::kill(pid_t(process.processId()), SIGKILL);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        {
+            store::Connection connection;
+            connection.openFile(database);
+            QSqlQuery integrity = store::exec(connection.database(), u"PRAGMA integrity_check"_s);
+            QVERIFY(integrity.next());
+            QCOMPARE(integrity.value(0).toString(), u"ok"_s);
+            QCOMPARE(projectsDigest(connection.database()), before);
+        }
+
+        // The next start does it all, and the file is as an upgrade leaves it.
+        process.start(QStringLiteral(KESTROVA_UPDATE_EXE), {u"--dir"_s, dir.path()});
+        QVERIFY(process.waitForFinished(120000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        const QString output = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(output.contains(store::upgradeStepText(store::UpgradeStep::IndexingSearch)),
+                 qPrintable(output));
+        QVERIFY2(output.contains(u"%1 из %1 (100 %)"_s.arg(kOlderProjects)), qPrintable(output));
+        store::Connection connection;
+        connection.openFile(database);
+        QVERIFY(!store::upgradeNeeded(connection.database()));
+        QCOMPARE(projectsDigest(connection.database()), before);
+        QCOMPARE(store::findProjects(connection.database(), store::searchExpression(u"логотип"_s)).size(),
+                 size_t(kOlderProjects));
+        QCOMPARE(
+            store::findProjects(connection.database(), store::searchExpression(u"777 заметкой"_s)).size(),
+            size_t(1));
     }
 
     void killedSettingsWritesLeaveACompleteFile()

@@ -62,6 +62,8 @@ ProjectBrowser::ProjectBrowser(store::Connection& connection, std::function<QDat
     , m_noteTimer(new QTimer(this))
 {
     setObjectName(u"projectBrowser"_s);
+    m_recentList->setWriter(&m_writer);
+    m_archiveList->setWriter(&m_writer);
     buildPages();
     m_details = new ProjectDetailsPanel(m_categories);
     m_projectActions = new ProjectActions(this, m_connection, m_recentGrid, m_archiveGrid);
@@ -167,6 +169,7 @@ settings::ListOrders ProjectBrowser::listOrders() const
 
 void ProjectBrowser::openLists()
 {
+    m_writer.setDatabase(m_connection.database());
     openList(m_recentList, m_recentGrid);
     m_categories->close(); // follows the current recent project from here on
     openList(m_archiveList, m_archiveGrid);
@@ -177,6 +180,7 @@ void ProjectBrowser::closeLists()
     m_recentList->close();
     m_archiveList->close();
     m_categories->close();
+    m_writer.setDatabase({}); // what is kept is written first
 }
 
 void ProjectBrowser::showSubscriptionState()
@@ -207,6 +211,7 @@ void ProjectBrowser::refreshAfterRun()
     if (!m_listsStale)
         return;
     m_listsStale = false;
+    m_writer.retry(); // the lists read the marks that waited for the run
     // A search goes on finding what the run brought.
     const auto matches = searchMatches();
     reopenList(m_recentList, m_recentGrid, matches);
@@ -435,6 +440,7 @@ void ProjectBrowser::showCurrentProject(ProjectListModel* list, ProjectGrid* gri
         return;
     }
     const store::ProjectRow row = *current;
+    m_writer.retry(); // a note kept while a run held the database is read back as written
     const store::ProjectDetails details = store::readProjectDetails(m_connection.database(), row.id);
     m_details->showProject(row.id, row.title, row.budget, details.link, details.description,
                            details.descriptionEdited);
@@ -446,7 +452,15 @@ void ProjectBrowser::saveDescription()
     m_noteTimer->stop();
     if (!m_details->descriptionEdited() || m_details->projectId() < 0 || !m_connection.isOpen())
         return;
-    store::saveUserDescription(m_connection.database(), m_details->projectId(), m_details->description());
+    const qint64 id = m_details->projectId();
+    const QString description = m_details->description();
+    const auto save = [id, description](const QSqlDatabase& db) {
+        store::saveUserDescription(db, id, description);
+    };
+    if (m_recentList->isOpen())
+        m_writer.write(save); // waits for no run
+    else
+        save(m_connection.database());
     m_details->setDescriptionSaved();
 }
 

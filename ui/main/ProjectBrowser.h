@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/Settings.h"
+#include "store/DeferredWriter.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -134,6 +135,8 @@ private:
     static int unreadRow(const ProjectListModel* list, int from, int to);
 
     store::Connection& m_connection;
+    /// The read marks and notes, kept for a moment while a run holds the database.
+    store::DeferredWriter m_writer;
     std::function<QDateTime()> m_clock;
     bool m_quietDataChange = false;
     /// A run has ended since the lists were last read.

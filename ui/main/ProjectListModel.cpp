@@ -1,8 +1,8 @@
 #include "ui/main/ProjectListModel.h"
 
+#include "base/Logging.h"
 #include "store/StoreError.h"
 #include "store/UnreadProjects.h"
-#include "base/Logging.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -174,7 +174,12 @@ void ProjectListModel::setUnread(int row, bool unread)
     const store::ProjectRow* cached = project(row);
     if (!cached || cached->unread == unread)
         return;
-    store::setProjectUnread(m_db, cached->id, unread);
+    if (m_writer) {
+        const qint64 id = cached->id;
+        m_writer->write([id, unread](const QSqlDatabase& db) { store::setProjectUnread(db, id, unread); });
+    } else {
+        store::setProjectUnread(m_db, cached->id, unread);
+    }
     m_rows.object(m_ids[row])->unread = unread;
     m_unreadCount = qMax(0, m_unreadCount + (unread ? 1 : -1));
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {Qt::FontRole, UnreadRole});

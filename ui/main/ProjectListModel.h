@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/DeferredWriter.h"
 #include "store/ProjectLists.h"
 
 #include <QAbstractTableModel>
@@ -71,6 +72,9 @@ public:
     /// Marks the project at `row` unread or read, in the database and on screen; nothing when it
     /// is so already. Throws StoreError, and the row stays as it was.
     void setUnread(int row, bool unread);
+    /// Read marks go through `writer` (not owned; null: straight to the database), so that a run
+    /// holding the database never keeps the window waiting.
+    void setWriter(store::DeferredWriter* writer) { m_writer = writer; }
     /// Shows every row read, once the database has marked all of them read.
     void showAllRead();
 
@@ -94,7 +98,7 @@ private:
     store::ProjectSpan m_span;
     bool m_open = false;
     QSqlDatabase m_db;
-    QString m_since; ///< where the lists split (store::spanBoundary)
+    QString m_since;                                      ///< where the lists split (store::spanBoundary)
     std::vector<qint64> m_allIds;                         ///< the whole list, in order
     std::shared_ptr<const std::vector<qint64>> m_matches; ///< what the search found; null: no search
     std::vector<qint64> m_ids;                            ///< the rows shown
@@ -104,6 +108,7 @@ private:
     QFont m_boldFont;
     int m_sortColumn = DateColumn;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
+    store::DeferredWriter* m_writer = nullptr;
 };
 
 } // namespace kestrova::ui

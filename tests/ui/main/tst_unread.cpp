@@ -1,17 +1,20 @@
 // Projects stored new stay unread until the user has seen them: bold rows, counts in the page
 // captions and on the tray icon, marked read by viewing, by opening or all at once, and kept in
-// the database across a restart.
+// the database across a restart; marks and notes made while a run holds the database are kept.
 
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/TestFeeds.h"
 #include "tests/ui/main/WindowFixture.h"
 #include "ui/main/MainRibbon.h"
 #include "ui/main/ProjectActions.h"
+#include "ui/main/ProjectDetailsPanel.h"
 #include "ui/main/Tray.h"
 
 #include <QContextMenuEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
@@ -60,6 +63,14 @@ bool chooseFromRowMenu(ui::MainWindow* window, ui::ProjectGrid* grid, int row, c
     }
     menu->hide();
     return triggered;
+}
+
+QString storedDescription(const QSqlDatabase& db, const QString& guid)
+{
+    QSqlQuery query = store::prepare(db, u"SELECT description FROM projects WHERE guid = :guid"_s);
+    query.bindValue(u":guid"_s, guid);
+    store::exec(query);
+    return query.next() ? query.value(0).toString() : QString();
 }
 
 /// Whether the tray icon, drawn at 32 pixels, carries the red badge at its lower right.
@@ -140,6 +151,70 @@ private slots:
         QCOMPARE(window->tray()->unreadCount(), 3);
         QVERIFY(badged(window->tray()->icon()->icon()));
         QVERIFY(window->tray()->icon()->toolTip().startsWith(u"Kestrova\nНовых проектов: 3"_s));
+    }
+
+    void windowWritesDuringARunAreKept_data()
+    {
+        QTest::addColumn<bool>("realRun");
+        QTest::newRow("a run's transaction held open") << false;
+        QTest::newRow("a cold run storing thousands") << true;
+    }
+
+    void windowWritesDuringARunAreKept()
+    {
+        QFETCH(bool, realRun);
+        m_fixture.addProject(u"a"_s, m_fixture.now.addSecs(-60));
+        m_fixture.addProject(u"b"_s, m_fixture.now.addSecs(-120));
+        test::HttpsTestServer server;
+        store::Connection run; // as a run's connection holds the database during a feed
+        if (realRun) {
+            QVERIFY(server.listen());
+            settings::IniFile ini(m_fixture.iniPath());
+            settings::write(ini, settings::keys::kExchangeHost, server.host());
+            settings::write(ini, settings::keys::kCaFile, test::HttpsTestServer::caFile());
+            for (int subcat = 1; subcat <= 6; ++subcat) {
+                m_fixture.subscribe(1, subcat, u"Лента %1"_s.arg(subcat));
+                QList<test::Item> items;
+                for (int i = 0; i < 400; ++i)
+                    items << test::Item{QByteArray::number(subcat * 1000 + i)};
+                server.setResponse(test::feedTarget(1, subcat), test::TestResponse::ok(test::rss(items)));
+            }
+        }
+        ui::MainWindow* window = m_fixture.startShown();
+        QVERIFY(window);
+        if (realRun) {
+            window->updateButton()->click();
+        } else {
+            run.openFile(m_fixture.connection->filePath());
+            store::exec(run.database(), store::sql::kBeginWrite);
+        }
+
+        // b seen, a note typed into it, and left for a: the mark and the note are on screen at once.
+        ui::ProjectGrid* grid = window->browser()->recentGrid();
+        grid->view()->setCurrentRow(1);
+        readTimerEnds();
+        QPlainTextEdit* memo = window->browser()->details()->descriptionMemo();
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::End);
+        for (const QChar c : u" — заметка"_s) { // one key event per character (QTest can't type Cyrillic)
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(memo, &press);
+        }
+        grid->view()->setCurrentRow(0);
+        QVERIFY(!unreadRole(grid, 1));
+        QCOMPARE(window->browser()->pages()->tabText(0), u"Недавние (1)"_s);
+        if (!realRun) {
+            // Kept while the database is held, then written without anything asked of the user.
+            QVERIFY(m_fixture.storedUnread(u"b"_s));
+            store::exec(run.database(), store::sql::kCommit);
+        } else {
+            QVERIFY(m_fixture.waitForRunEnd());
+        }
+        QTRY_VERIFY(!m_fixture.storedUnread(u"b"_s));
+        QTRY_COMPARE(storedDescription(m_fixture.db(), u"b"_s), u"Описание b — заметка"_s);
+        grid->view()->setCurrentRow(1);
+        QCOMPARE(memo->toPlainText(), u"Описание b — заметка"_s);
+        QVERIFY(m_fixture.storedUnread(u"a"_s) || realRun); // a itself may have been seen meanwhile
     }
 
     void viewingMarksRead_data()
