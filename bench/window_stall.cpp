@@ -235,7 +235,6 @@ int main(int argc, char** argv)
     }
     app::StartupOptions options;
     options.programDir = dir.path();
-    options.currentDir = dir.path();
     options.trayAvailable = [] {
         return true;
     };
