@@ -80,10 +80,13 @@ bool FeedPipeline::waitForAnswer(const PendingFetch& fetch) const
     QEventLoop loop;
     QTimer look;
     look.setInterval(kLookEveryMs);
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+    const auto check = [&] {
         if (fetch.answered() || m_stop || fetch.elapsedMs() >= m_patienceMs)
             loop.quit();
-    });
+    };
+    // The answer wakes the wait at once; the timer only looks at the patience and a stop.
+    fetch.onAnswer(&loop, check);
+    QObject::connect(&look, &QTimer::timeout, &loop, check);
     look.start();
     loop.exec();
     return fetch.answered() || m_stop;

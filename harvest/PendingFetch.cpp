@@ -95,6 +95,14 @@ bool PendingFetch::answered() const
     return m_headers || !m_reply || m_reply->isFinished() || !m_error.isEmpty();
 }
 
+void PendingFetch::onAnswer(QObject* context, const std::function<void()>& call) const
+{
+    if (!m_reply)
+        return;
+    QObject::connect(m_reply.get(), &QNetworkReply::metaDataChanged, context, call);
+    QObject::connect(m_reply.get(), &QNetworkReply::finished, context, call);
+}
+
 bool PendingFetch::closedUnanswered() const
 {
     return m_reply && m_reply->isFinished() && m_error.isEmpty() && !m_headers && m_body.isEmpty() &&

@@ -38,6 +38,9 @@ public:
 
     /// Whether its answer has begun (the headers are in) or it has ended, answered or not.
     bool answered() const;
+    /// Calls `call` (in `context`'s thread, while `context` lives) when the answer's headers come
+    /// or the request ends, so that a wait for the answer needs no polling.
+    void onAnswer(QObject* context, const std::function<void()>& call) const;
     /// Milliseconds since it was sent.
     qint64 elapsedMs() const { return m_sinceStart.isValid() ? m_sinceStart.elapsed() : 0; }
 
