@@ -124,6 +124,13 @@ bool hasCurrentSearchIndex(const QSqlDatabase& db)
 
 constexpr int kListIndexes = 3; // budget value, title key, unread
 
+/// Whether the titles' keys were made the way titleSortKey makes them now.
+bool titleKeysMarked(const QSqlDatabase& db)
+{
+    return tableNames(db).contains(QStringLiteral("info"), Qt::CaseInsensitive) &&
+           number(db, sql::kTitleKeysMarked) == 1;
+}
+
 /// Whether anything that upgradeInTransaction does is to be done. Reads only.
 bool needsUpgrade(const QSqlDatabase& db)
 {
@@ -132,7 +139,7 @@ bool needsUpgrade(const QSqlDatabase& db)
         !tables.contains(QStringLiteral("feed_health"), Qt::CaseInsensitive) ||
         !tables.contains(QStringLiteral("info"), Qt::CaseInsensitive) || !hasGuidWidth(db))
         return true;
-    return number(db, sql::kCountListIndexes) != kListIndexes ||
+    return !titleKeysMarked(db) || number(db, sql::kCountListIndexes) != kListIndexes ||
            number(db, sql::kAnyTitleWithoutSortKey) != 0 || !hasCurrentSearchIndex(db);
 }
 
@@ -184,6 +191,9 @@ void ensureGuidWidth(const QSqlDatabase& db, Progress& progress)
 void ensureListOrders(const QSqlDatabase& db, Progress& progress)
 {
     exec(db, sql::kCreateBudgetValueIndex);
+    // Keys made another way (numbers as plain text) are made anew.
+    if (!titleKeysMarked(db))
+        exec(db, sql::kClearTitleSortKeys);
     std::vector<std::pair<qint64, QString>> titles;
     QSqlQuery missing = exec(db, sql::kSelectTitlesWithoutSortKey);
     while (missing.next())
@@ -237,6 +247,8 @@ void upgradeInTransaction(const QSqlDatabase& db, Progress& progress)
     // A database without table info is of version 1.1.
     if (!tableNames(db).contains(QStringLiteral("info"), Qt::CaseInsensitive))
         execAll(db, {&sql::kCreateInfo, &sql::kInsertDbVersion});
+    if (!titleKeysMarked(db))
+        execAll(db, {&sql::kUnmarkTitleKeys, &sql::kMarkTitleKeys});
 }
 
 /// Starts the upgrade's write transaction, waiting up to `wait` while another connection holds

@@ -5,14 +5,19 @@
 #include "ui/widgets/Icons.h"
 #include "ui/widgets/NumberEdit.h"
 #include "ui/widgets/Skin.h"
+#include "ui/widgets/TwoLineCheckBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,6 +47,11 @@ const QString kExcludeWordsHint = QStringLiteral("Список слов разд
 // The fields as the error messages name them.
 const QString kBudgetBeginField = QStringLiteral("Бюджет от");
 const QString kBudgetEndField = QStringLiteral("Бюджет до");
+const QString kCurrencyName = QStringLiteral("Валюта");
+const QString kUnsavedQuestion = QStringLiteral("Параметры фильтра изменены, но не сохранены. Сохранить их?");
+const QString kSaveAnswer = QStringLiteral("Сохранить");
+const QString kDiscardAnswer = QStringLiteral("Не сохранять");
+const QString kCancelAnswer = QStringLiteral("Отмена");
 const QString kNoNumberError = QStringLiteral("В поле «%1» нет числа. Введите сумму, например 0.");
 const QString kOutOfRangeError =
     QStringLiteral("Сумма в поле «%1» слишком велика: допустимы целые числа от %2 до %3.");
@@ -51,13 +61,10 @@ constexpr double kClearBudget = 0;
 const QString kClearCurrency = QStringLiteral("USD");
 constexpr bool kClearWithoutBudget = true;
 
-constexpr int kBudgetWidth = 85;
+constexpr int kBudgetWidth = 70;
 constexpr int kCurrencyWidth = 60;
-constexpr int kKeywordsWidth = 262;
-constexpr int kKeywordsMinimumWidth = 140;
-/// The ribbon keeps its groups whole at the window's design width with this.
-constexpr int kExcludeWordsWidth = 150;
-constexpr int kExcludeWordsMinimumWidth = 100;
+/// The word fields start this narrow and take the room the ribbon has beyond it.
+constexpr int kWordsMinimumWidth = 60;
 constexpr int kGapWidth = 6;
 
 /// The saved bound for a budget edit: its value rounded to the nearest whole number, a half going
@@ -89,8 +96,9 @@ QToolButton* smallButton(const QString& icon, const QString& hint, QWidget* pare
     button->setIcon(dialogIcon(icon));
     button->setIconSize(QSize(16, 16));
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::StrongFocus);
     button->setToolTip(hint);
+    button->setAccessibleName(hint);
     return button;
 }
 
@@ -125,6 +133,8 @@ void FilterBar::createFields()
     m_budgetTo->setObjectName(QStringLiteral("budgetToEdit"));
     m_budgetTo->setToolTip(kBudgetEndCaption);
     m_budgetTo->setFixedWidth(scaled(kBudgetWidth));
+    m_budgetFrom->setAccessibleName(kBudgetBeginField);
+    m_budgetTo->setAccessibleName(kBudgetEndField);
 
     m_currency = new QComboBox(this);
     m_currency->setObjectName(QStringLiteral("currencyCombo"));
@@ -133,11 +143,13 @@ void FilterBar::createFields()
     m_currency->addItems(kCurrencies);
     m_currency->setCurrentText(m_committedCurrency);
     m_currency->setFixedWidth(scaled(kCurrencyWidth));
+    m_currency->setAccessibleName(kCurrencyName);
 
     m_clearButton = smallButton(QStringLiteral("filter-clear"), kClearHint, this);
     m_clearButton->setObjectName(QStringLiteral("clearButton"));
 
-    m_withoutBudget = new QCheckBox(kWithoutBudgetCaption, this);
+    // In two lines: the group's widest row would be this caption otherwise.
+    m_withoutBudget = new TwoLineCheckBox(kWithoutBudgetCaption, this);
     m_withoutBudget->setObjectName(QStringLiteral("withoutBudgetCheck"));
     m_withoutBudget->setToolTip(kWithoutBudgetCaption);
     m_withoutBudget->setChecked(kClearWithoutBudget);
@@ -149,24 +161,24 @@ void FilterBar::createFields()
     m_keywords = new QLineEdit(this);
     m_keywords->setObjectName(QStringLiteral("keywordsEdit"));
     m_keywords->setToolTip(kKeywordsHint);
-    // The design's width while the ribbon has room; narrower before the ribbon has to scroll.
-    m_keywords->setMinimumWidth(scaled(kKeywordsMinimumWidth));
-    m_keywords->setMaximumWidth(scaled(kKeywordsWidth));
+    m_keywords->setAccessibleName(kKeywordsCaption);
+    m_keywords->setAccessibleDescription(kKeywordsHint);
+    m_keywords->setMinimumWidth(scaled(kWordsMinimumWidth));
     m_keywords->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     m_excludeWords = new QLineEdit(this);
     m_excludeWords->setObjectName(QStringLiteral("excludeWordsEdit"));
     m_excludeWords->setToolTip(kExcludeWordsHint);
-    m_excludeWords->setMinimumWidth(scaled(kExcludeWordsMinimumWidth));
-    m_excludeWords->setMaximumWidth(scaled(kExcludeWordsWidth));
+    m_excludeWords->setAccessibleName(kExcludeWordsCaption);
+    m_excludeWords->setAccessibleDescription(kExcludeWordsHint);
+    m_excludeWords->setMinimumWidth(scaled(kWordsMinimumWidth));
     m_excludeWords->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void FilterBar::layOutFields()
 {
-    auto* gap = new QLabel(this);
-    gap->setFixedWidth(scaled(kGapWidth));
-
+    // Three short rows, so that the group leaves the ribbon room for its neighbours: the budget
+    // with the form's two buttons, the check box, and the words, whose fields grow with the window.
     auto* budgetRow = new QHBoxLayout;
     budgetRow->setSpacing(4);
     budgetRow->addWidget(caption(kBudgetBeginCaption, kBudgetBeginCaption, m_budgetFrom, this));
@@ -174,14 +186,13 @@ void FilterBar::layOutFields()
     budgetRow->addWidget(caption(kBudgetEndCaption, kBudgetEndCaption, m_budgetTo, this));
     budgetRow->addWidget(m_budgetTo);
     budgetRow->addWidget(m_currency);
-    budgetRow->addWidget(gap);
+    budgetRow->addSpacing(scaled(kGapWidth));
     budgetRow->addWidget(m_clearButton);
+    budgetRow->addWidget(m_saveButton);
     budgetRow->addStretch();
 
     auto* zeroCostRow = new QHBoxLayout;
-    zeroCostRow->setSpacing(4);
     zeroCostRow->addWidget(m_withoutBudget);
-    zeroCostRow->addWidget(m_saveButton);
     zeroCostRow->addStretch();
 
     auto* keywordsRow = new QHBoxLayout;
@@ -198,6 +209,15 @@ void FilterBar::layOutFields()
     rows->addLayout(budgetRow);
     rows->addLayout(zeroCostRow);
     rows->addLayout(keywordsRow);
+
+    // The keyboard goes through the fields as they read, then to the form's buttons.
+    setTabOrder(m_budgetFrom, m_budgetTo);
+    setTabOrder(m_budgetTo, m_currency);
+    setTabOrder(m_currency, m_withoutBudget);
+    setTabOrder(m_withoutBudget, m_keywords);
+    setTabOrder(m_keywords, m_excludeWords);
+    setTabOrder(m_excludeWords, m_clearButton);
+    setTabOrder(m_clearButton, m_saveButton);
 }
 
 void FilterBar::connectFields()
@@ -214,6 +234,14 @@ void FilterBar::connectFields()
     m_currency->installEventFilter(this);
     m_currency->lineEdit()->installEventFilter(this);
     m_keywords->installEventFilter(this);
+    m_budgetFrom->installEventFilter(this);
+    m_budgetTo->installEventFilter(this);
+    m_excludeWords->installEventFilter(this);
+
+    // Ctrl+S saves wherever the keyboard is in the form (also in a collapsed group's panel).
+    auto* saveKeys = new QShortcut(QKeySequence::Save, this, this, &FilterBar::saveFromKeyboard,
+                                   Qt::WidgetWithChildrenShortcut);
+    saveKeys->setObjectName(QStringLiteral("saveShortcut"));
 }
 
 void FilterBar::showSavedFilter()
@@ -227,15 +255,66 @@ void FilterBar::showSavedFilter()
     m_excludeWords->setText(filter.excludeKeywords);
 }
 
-void FilterBar::updateSaveButton()
+bool FilterBar::differsFromSaved() const
 {
     const settings::SavedFilter saved = m_state.savedFilter();
-    const bool differs = !sameNumber(m_budgetFrom->value(), saved.budgetBegin) ||
-                         !sameNumber(m_budgetTo->value(), saved.budgetEnd) ||
-                         saved.currency != m_committedCurrency || saved.keywords != m_committedKeywords ||
-                         saved.acceptWithoutBudget != m_withoutBudget->isChecked() ||
-                         saved.excludeKeywords != m_excludeWords->text();
-    m_saveButton->setEnabled(differs);
+    return !sameNumber(m_budgetFrom->value(), saved.budgetBegin) ||
+           !sameNumber(m_budgetTo->value(), saved.budgetEnd) || saved.currency != m_committedCurrency ||
+           saved.keywords != m_committedKeywords || saved.acceptWithoutBudget != m_withoutBudget->isChecked() ||
+           saved.excludeKeywords != m_excludeWords->text();
+}
+
+void FilterBar::updateSaveButton()
+{
+    m_saveButton->setEnabled(differsFromSaved());
+}
+
+void FilterBar::commitEdits()
+{
+    m_budgetFrom->commit();
+    m_budgetTo->commit();
+    commitCurrency();
+    commitKeywords();
+}
+
+bool FilterBar::hasUnsavedEdits()
+{
+    commitEdits();
+    return differsFromSaved();
+}
+
+bool FilterBar::saveEdits()
+{
+    return guarded(this, [this] { save(); });
+}
+
+bool FilterBar::settleBeforeExit()
+{
+    if (!hasUnsavedEdits())
+        return true;
+    QMessageBox question(QMessageBox::Question, window()->windowTitle(), kUnsavedQuestion,
+                         QMessageBox::NoButton, window());
+    question.setObjectName(QStringLiteral("unsavedFilterQuestion"));
+    QPushButton* saveButton = question.addButton(kSaveAnswer, QMessageBox::AcceptRole);
+    QPushButton* discardButton = question.addButton(kDiscardAnswer, QMessageBox::DestructiveRole);
+    QPushButton* cancelButton = question.addButton(kCancelAnswer, QMessageBox::RejectRole);
+    question.setDefaultButton(saveButton);
+    question.setEscapeButton(cancelButton);
+    question.exec();
+    if (question.clickedButton() == discardButton)
+        return true;
+    if (question.clickedButton() == saveButton)
+        return saveEdits();
+    return false;
+}
+
+void FilterBar::saveFromKeyboard()
+{
+    // Enter in a field saves what the form holds once it differs; a budget that holds no number
+    // only shows what was understood of it (the save button still tells it apart).
+    commitEdits();
+    if (differsFromSaved() && m_budgetFrom->value() && m_budgetTo->value())
+        saveFilter();
 }
 
 void FilterBar::clearFilter()
@@ -255,12 +334,9 @@ void FilterBar::saveFilter()
 
 void FilterBar::save()
 {
-    // What is still being typed counts: the button takes no focus, so the field would otherwise
-    // keep its text uncommitted.
-    m_budgetFrom->commit();
-    m_budgetTo->commit();
-    commitCurrency();
-    commitKeywords();
+    // What is still being typed counts: a click on the button leaves the field's text
+    // uncommitted.
+    commitEdits();
 
     // Each step takes effect on its own: a failing budget keeps the steps before it.
     settings::SavedFilter filter = m_state.savedFilter();
@@ -305,6 +381,15 @@ void FilterBar::commitKeywords()
 
 bool FilterBar::eventFilter(QObject* watched, QEvent* event)
 {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+                       (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                       !(key->modifiers() & ~Qt::KeypadModifier);
+    if (enter) {
+        if (event->type() == QEvent::KeyPress)
+            saveFromKeyboard();
+        return true;
+    }
     if (event->type() == QEvent::KeyRelease && watched == m_keywords) {
         // Any key released in the keyword field enables the save button, changed or not.
         m_saveButton->setEnabled(true);
@@ -312,7 +397,7 @@ bool FilterBar::eventFilter(QObject* watched, QEvent* event)
                static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
         if (watched == m_keywords)
             commitKeywords();
-        else
+        else if (watched == m_currency || watched == m_currency->lineEdit())
             commitCurrency();
     }
     return QWidget::eventFilter(watched, event);

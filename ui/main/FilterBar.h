@@ -23,7 +23,7 @@ class NumberEdit;
 /// The edits report a change when a value is committed (Enter or leaving a field; the check box
 /// and a choice from the currency list at once) or when the program sets a different value; each
 /// change re-evaluates the save button against the saved filter. The exclude words count as
-/// they are typed.
+/// they are typed. Enter in a field and Ctrl+S in the form save it.
 ///
 /// Lives on the window thread; `state` is owned by the main window and outlives the bar.
 class FilterBar : public QWidget
@@ -46,6 +46,15 @@ public:
     QToolButton* clearButton() const { return m_clearButton; }
     QToolButton* saveButton() const { return m_saveButton; }
 
+    /// True when the form holds values that differ from the saved filter (what is being typed
+    /// counts: it is committed first).
+    bool hasUnsavedEdits();
+    /// Saves the form as the save button does; false (the error shown) when it could not.
+    bool saveEdits();
+    /// Before the program ends: with unsaved edits, asks whether to save them ("Сохранить",
+    /// "Не сохранять", "Отмена"). False when the end is called off (cancelled, or the save failed).
+    bool settleBeforeExit();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -60,6 +69,10 @@ private slots:
     void saveFilter();
 
 private:
+    bool differsFromSaved() const;
+    void commitEdits();
+    /// Enter in a field, or Ctrl+S: saves when the form differs and both budgets hold numbers.
+    void saveFromKeyboard();
     void createFields();
     void layOutFields();
     void connectFields();

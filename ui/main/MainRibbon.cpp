@@ -32,17 +32,20 @@ const QString kAboutCaption = u"О программе\n"_s;
 const QString kExitCaption = u"Выход"_s;
 const QString kNewVersionNotice = u"Доступна новая версия программы"_s;
 const QString kNewVersionButton = u"Подробнее..."_s;
+const QString kNoticeWidestLine = u"Доступна новая"_s;
 const QString kNewVersionHint = u"Подробнее"_s;
-constexpr int kUpdateButtonWidth = 75;
+// Where the ribbon has no room, the tools collapse first, then the filter, then the updates.
+constexpr int kToolsCollapse = 0;
+constexpr int kFilterCollapse = 1;
+constexpr int kUpdateCollapse = 2;
 
 } // namespace
 
 MainRibbon::MainRibbon(harvest::SharedState& state, QWidget* parent)
     : Ribbon(parent)
 {
-    RibbonGroup* update = addGroup(kGroupUpdate);
+    RibbonGroup* update = addGroup(kGroupUpdate, 0, kUpdateCollapse);
     m_update = update->addLargeButton(u"updateButton"_s, kUpdateCaption, commandIcon(CommandIcon::Update));
-    m_update->setFixedWidth(std::max(scaled(kUpdateButtonWidth), m_update->sizeHint().width()));
     m_autoUpdate = update->addLargeButton(u"autoUpdateButton"_s, kAutoUpdateCaption,
                                           commandIcon(CommandIcon::AutoUpdate));
     m_autoUpdate->setCheckable(true);
@@ -50,16 +53,18 @@ MainRibbon::MainRibbon(harvest::SharedState& state, QWidget* parent)
                                            commandIcon(CommandIcon::MarkAllRead));
     m_markAllRead->setToolTip(kMarkAllReadHint);
 
-    m_filterGroup = addGroup(kGroupFilter, 1); // its fields widen first
+    m_filterGroup = addGroup(kGroupFilter, 1, kFilterCollapse); // its fields widen first
     m_filterBar = new FilterBar(state);
     m_filterBar->setObjectName(u"filterBar"_s);
     m_filterGroup->addWidget(m_filterBar);
 
-    RibbonGroup* tools = addGroup(kGroupTools);
+    // Small buttons in one column: the filter and the updates keep the room.
+    RibbonGroup* tools = addGroup(kGroupTools, 0, kToolsCollapse);
     m_settings =
-        tools->addLargeButton(u"settingsButton"_s, kSettingsCaption, commandIcon(CommandIcon::Settings));
-    m_about = tools->addLargeButton(u"aboutButton"_s, kAboutCaption, commandIcon(CommandIcon::About));
-    m_exit = tools->addLargeButton(u"exitButton"_s, kExitCaption, commandIcon(CommandIcon::Exit));
+        tools->addSmallButton(u"settingsButton"_s, kSettingsCaption, commandIcon(CommandIcon::Settings));
+    m_about = tools->addSmallButton(u"aboutButton"_s, kAboutCaption.trimmed(), commandIcon(CommandIcon::About));
+    m_about->setToolTip(kAboutCaption);
+    m_exit = tools->addSmallButton(u"exitButton"_s, kExitCaption, commandIcon(CommandIcon::Exit));
 
     addNewVersionEntry();
 }
@@ -75,9 +80,9 @@ void MainRibbon::addNewVersionEntry()
     text->setObjectName(u"newVersionNotice"_s);
     text->setToolTip(kNewVersionNotice);
     text->setFont(uiFont(11, true));
-    // Two lines, so the notice leaves the groups their room.
+    // Three short lines, so the notice leaves the groups their room.
     text->setWordWrap(true);
-    text->setFixedWidth(QFontMetrics(text->font()).horizontalAdvance(kNewVersionNotice) / 2 + 24);
+    text->setFixedWidth(QFontMetrics(text->font()).horizontalAdvance(kNoticeWidestLine) + scaled(4));
     auto* noticeLayout = new QHBoxLayout(notice);
     noticeLayout->setContentsMargins(0, 0, 0, 0);
     noticeLayout->addWidget(image);
@@ -86,6 +91,8 @@ void MainRibbon::addNewVersionEntry()
     m_newVersionButton->setObjectName(u"newVersionButton"_s);
     m_newVersionButton->setText(kNewVersionButton);
     m_newVersionButton->setToolTip(kNewVersionHint);
+    m_newVersionButton->setAccessibleName(kNewVersionNotice);
+    m_newVersionEntry->setAccessibleName(kNewVersionNotice);
     auto* entryLayout = new QVBoxLayout(m_newVersionEntry);
     entryLayout->setContentsMargins(6, 6, 6, 6);
     entryLayout->addWidget(notice);

@@ -20,6 +20,7 @@
 #include "ui/main/UpdateStatus.h"
 #include "ui/main/Workspace.h"
 #include "ui/widgets/Icons.h"
+#include "ui/widgets/SideSplitter.h"
 #include "ui/widgets/Skin.h"
 
 #include <QAction>
@@ -120,10 +121,9 @@ void MainWindow::buildLayout()
 {
     m_ribbon = new MainRibbon(m_workspace->state);
     m_browser = new ProjectBrowser(m_workspace->connection, m_options.clock);
-    m_splitter = new QSplitter(Qt::Horizontal);
+    m_splitter = new SideSplitter;
     m_splitter->setObjectName(u"splitter"_s);
     m_splitter->setHandleWidth(kSplitterWidth);
-    m_splitter->setChildrenCollapsible(false);
     auto* panel = new QWidget;
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(2, 0, 3, 0);
@@ -286,8 +286,14 @@ void MainWindow::applyPlacement()
         bool onScreen = false;
         for (const QScreen* screen : QGuiApplication::screens())
             onScreen = onScreen || (placed && screen->availableGeometry().intersects(frame));
-        if (!onScreen && QGuiApplication::primaryScreen())
-            frame.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+        const QScreen* screen = QGuiApplication::screenAt(frame.center());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        // A size larger than the screen (another monitor, a scale change, an edited file) fits it.
+        if (screen)
+            frame.setSize(frame.size().boundedTo(screen->availableGeometry().size()));
+        if (!onScreen && screen)
+            frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
         resize(frame.size());
     }
@@ -347,6 +353,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
             return;
         }
         // Without a tray a hidden window could never come back: closing ends the program.
+        if (!filterBar()->settleBeforeExit()) {
+            event->ignore();
+            return;
+        }
         m_exitRequested = true;
     }
     event->accept();
@@ -380,14 +390,14 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::applyPanelWidth()
 {
-    const int total = m_splitter->width() - m_splitter->handleWidth();
-    if (m_everShown && total > 0)
-        m_splitter->setSizes({qMax(1, total - m_panelWidth), m_panelWidth});
+    // Its share of the window's width from then on (SideSplitter).
+    if (m_everShown)
+        m_splitter->setSideWidth(m_panelWidth);
 }
 
 int MainWindow::detailsPanelWidth() const
 {
-    return m_everShown ? m_splitter->sizes().value(1, m_panelWidth) : m_panelWidth;
+    return m_everShown ? m_splitter->sideWidth() : m_panelWidth;
 }
 
 // ---- Ribbon, dialogs and tray ----------------------------------------------------------------
@@ -428,6 +438,8 @@ void MainWindow::showNewVersion()
 
 void MainWindow::exitProgram()
 {
+    if (!filterBar()->settleBeforeExit())
+        return;
     m_exitRequested = true;
     close();
 }

@@ -15,7 +15,6 @@
 
 class QDialog;
 class QLabel;
-class QSplitter;
 class QToolButton;
 
 namespace kestrova::harvest {
@@ -29,6 +28,7 @@ class Notifier;
 class ProjectBrowser;
 class RunNews;
 class UndoButton;
+class SideSplitter;
 
 /// The program's working window: the ribbon above, the project browser with the details panel
 /// beside it, the auto-update countdown and the last run's report in the status bar, and the
@@ -180,7 +180,7 @@ private:
 
     MainRibbon* m_ribbon = nullptr;
     ProjectBrowser* m_browser = nullptr;
-    QSplitter* m_splitter = nullptr;
+    SideSplitter* m_splitter = nullptr;
     UpdateStatus* m_status = nullptr;
     RunReport* m_runReport = nullptr;
     RunNews* m_news = nullptr;

@@ -97,7 +97,10 @@ QString Notifier::bodyText(int count, const QList<store::ProjectHeadline>& named
     QStringList lines;
     for (const store::ProjectHeadline& project : named.mid(0, kNamedProjects)) {
         const QString budget = shownBudget(project.budget);
-        lines << (budget.isEmpty() ? project.title : kWithBudget.arg(project.title, budget));
+        // Titles may end with blanks (the exchange cut the budget off behind them): one blank only
+        // before the dash.
+        const QString title = project.title.trimmed();
+        lines << (budget.isEmpty() ? title : kWithBudget.arg(title, budget));
     }
     if (count > lines.size() && !lines.isEmpty())
         lines << kMore.arg(count - lines.size());

@@ -92,7 +92,7 @@ ProjectGrid::ProjectGrid(ProjectListModel* model, QWidget* parent)
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &ProjectGrid::placeFooter);
     updateFooter();
 
-    // Below "<Список пуст>", in the middle of the grid.
+    // In the middle of the grid, in the place of "<Список пуст>".
     m_hint->setObjectName(QStringLiteral("subscribeHint"));
     auto* note = new QLabel(kNoSubscriptions, m_hint);
     note->setWordWrap(true);
@@ -115,6 +115,8 @@ void ProjectGrid::setNoSubscriptions(bool none)
 void ProjectGrid::updateHint()
 {
     m_hint->setVisible(m_noSubscriptions && m_model->rowCount() == 0);
+    // The guide says what the list holds; "<Список пуст>" above it would only repeat it.
+    m_view->setEmptyTextShown(m_hint->isHidden());
     if (m_hint->isVisible()) {
         const int hintWidth = qMin(width() - 20, 420);
         int hintHeight = m_hint->heightForWidth(hintWidth);

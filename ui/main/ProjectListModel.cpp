@@ -27,6 +27,15 @@ QString shownDate(const QString& stored)
     return stored.mid(8, 2) + u'.' + stored.mid(5, 2) + u'.' + stored.left(4) + stored.mid(10, 9);
 }
 
+/// A budget as the grid shows it: nothing for a project without one (stored as 0, or with no
+/// amount at all), otherwise "150000 руб.".
+QString shownBudget(const QString& stored)
+{
+    const QString trimmed = stored.trimmed();
+    const QString amount = trimmed.section(u' ', 0, 0);
+    return amount.isEmpty() || amount == u"0" ? QString() : trimmed;
+}
+
 store::ProjectOrder projectOrder(int column)
 {
     switch (column) {
@@ -246,7 +255,7 @@ QVariant ProjectListModel::data(const QModelIndex& index, int role) const
     case TitleColumn:
         return row->title;
     case BudgetColumn:
-        return row->budget;
+        return shownBudget(row->budget);
     default:
         return {};
     }

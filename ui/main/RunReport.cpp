@@ -1,9 +1,12 @@
 #include "ui/main/RunReport.h"
 
+#include <algorithm>
+
 #include "ui/FailureText.h"
 #include "ui/widgets/Skin.h"
 
 #include <QAction>
+#include <QResizeEvent>
 #include <QDateTime>
 
 namespace kestrova::ui {
@@ -109,12 +112,34 @@ void RunReport::restore(const QString& text, const QString& details)
 void RunReport::show(const QString& text, const QString& details)
 {
     m_text = text;
-    QString rich = text.toHtmlEscaped();
+    setToolTip(details);
+    setAccessibleName(text);
+    setVisible(!text.isEmpty());
+    fill();
+}
+
+QString RunReport::shownText() const
+{
+    int room = contentsRect().width();
+    if (!m_failing.isEmpty())
+        room -= fontMetrics().horizontalAdvance(u' ' + kUnsubscribe.arg(m_failing.first().name));
+    return fontMetrics().elidedText(m_text, Qt::ElideRight, std::max(room, 0));
+}
+
+// A long report is cut with an ellipsis at a word's edge rather than mid-word by the status bar;
+// the unsubscribe link stays whole after it.
+void RunReport::fill()
+{
+    QString rich = shownText().toHtmlEscaped();
     if (!m_failing.isEmpty())
         rich += kUnsubscribeLink.arg(u"0"_s, kUnsubscribe.arg(m_failing.first().name).toHtmlEscaped());
     setText(rich);
-    setToolTip(details);
-    setVisible(!text.isEmpty());
+}
+
+void RunReport::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    fill();
 }
 
 void RunReport::offerUnsubscribe(const QList<harvest::FeedReport>& failed)

@@ -40,12 +40,19 @@ public:
     /// The failing sections offered for unsubscribing, in the order the report lists them.
     QList<harvest::FeedReport> failingSections() const { return m_failing; }
 
+    /// The text as drawn: cut at the room the label has with an ellipsis (the tooltip has it all).
+    QString shownText() const;
+
 signals:
     /// The user asked to unsubscribe from the section of `feed`.
     void unsubscribeRequested(const kestrova::harvest::FeedReport& feed);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void show(const QString& text, const QString& details);
+    void fill();
     void offerUnsubscribe(const QList<harvest::FeedReport>& failed);
 
     QString m_text;

@@ -60,6 +60,12 @@ void GridView::setCurrentRow(int row)
     scrollTo(currentIndex());
 }
 
+void GridView::setEmptyTextShown(bool shown)
+{
+    m_emptyTextShown = shown;
+    viewport()->update();
+}
+
 int GridView::currentRow() const
 {
     return currentIndex().isValid() ? currentIndex().row() : -1;
@@ -68,7 +74,7 @@ int GridView::currentRow() const
 void GridView::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
-    if (model() && model()->rowCount() == 0) {
+    if (m_emptyTextShown && model() && model()->rowCount() == 0) {
         QPainter painter(viewport());
         painter.setPen(palette().color(QPalette::PlaceholderText));
         painter.drawText(viewport()->rect().adjusted(0, 6, 0, 0), Qt::AlignHCenter | Qt::AlignTop,

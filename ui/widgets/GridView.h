@@ -12,6 +12,10 @@ class GridView : public QTableView
     Q_OBJECT
 
 public:
+    /// Whether an empty grid says "<Список пуст>" (not while a guide stands in its place).
+    void setEmptyTextShown(bool shown);
+    bool emptyTextShown() const { return m_emptyTextShown; }
+
     /// The text an empty grid shows.
     static const QString kEmptyText;
 
@@ -25,6 +29,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    bool m_emptyTextShown = true;
 };
 
 } // namespace kestrova::ui

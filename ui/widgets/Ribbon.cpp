@@ -3,71 +3,69 @@
 #include "ui/widgets/RibbonGroup.h"
 #include "ui/widgets/Skin.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QStyle>
-#include <QVBoxLayout>
+
+#include <algorithm>
+#include <numeric>
 
 namespace kestrova::ui {
 
 namespace {
 /// The design's height, its group captions included.
 constexpr int kHeight = 101;
+constexpr int kMargin = 3;
 } // namespace
 
 Ribbon::Ribbon(QWidget* parent)
     : QWidget(parent)
-    , m_scroll(new QScrollArea(this))
-    , m_content(new QWidget)
-    , m_layout(new QHBoxLayout(m_content))
+    , m_layout(new QHBoxLayout(this))
 {
     setObjectName(QStringLiteral("ribbon"));
-    // A narrow window is not held wide by the ribbon: the ribbon scrolls instead.
+    setAccessibleName(QStringLiteral("Лента команд"));
+    // A narrow window is not held wide by the ribbon: its groups collapse instead.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
-    m_layout->setContentsMargins(3, 3, 3, 3);
-    m_layout->setSpacing(3);
+    m_layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    m_layout->setSpacing(kMargin);
     m_layout->addStretch(1);
-
-    m_scroll->setObjectName(QStringLiteral("ribbonScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->viewport()->setBackgroundRole(QPalette::Button);
-    m_content->setBackgroundRole(QPalette::Button);
-    m_scroll->setWidget(m_content);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_scroll);
-    m_content->setMinimumHeight(contentHeight());
 }
 
-RibbonGroup* Ribbon::addGroup(const QString& caption, int stretch)
+RibbonGroup* Ribbon::addGroup(const QString& caption, int stretch, int collapseOrder)
 {
-    auto* group = new RibbonGroup(caption, m_content);
-    m_layout->insertWidget(m_groups++, group, stretch);
+    auto* group = new RibbonGroup(caption, this);
+    m_layout->insertWidget(int(m_groups.size()), group, stretch);
+    m_groups << group;
+    m_collapseOrders << collapseOrder;
     return group;
 }
 
 void Ribbon::addTrailingWidget(QWidget* widget)
 {
+    m_trailing = widget;
     m_layout->addWidget(widget);
 }
 
-int Ribbon::contentMinimumWidth() const
+int Ribbon::fixedWidth() const
 {
-    return m_layout->minimumSize().width();
+    const QMargins margins = m_layout->contentsMargins();
+    int width = margins.left() + margins.right() + m_layout->spacing() * int(m_groups.size());
+    if (m_trailing && !m_trailing->isHidden())
+        width += m_trailing->minimumSizeHint().width() + m_layout->spacing();
+    return width;
+}
+
+int Ribbon::expandedWidth() const
+{
+    return std::accumulate(m_groups.begin(), m_groups.end(), fixedWidth(),
+                           [](int sum, const RibbonGroup* group) { return sum + group->expandedWidth(); });
 }
 
 QSize Ribbon::sizeHint() const
 {
-    // Room for the scroll bar below the groups, only while it is shown.
-    const int bar = std::max(m_scroll->horizontalScrollBar()->sizeHint().height(),
-                             style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll));
-    return {m_layout->sizeHint().width(), contentHeight() + (m_scrolls ? bar : 0)};
+    const int height = std::max(scaled(kHeight), m_layout->sizeHint().height());
+    return {expandedWidth(), height};
 }
 
 QSize Ribbon::minimumSizeHint() const
@@ -75,23 +73,40 @@ QSize Ribbon::minimumSizeHint() const
     return {0, sizeHint().height()};
 }
 
-int Ribbon::contentHeight() const
+void Ribbon::fitGroups()
 {
-    return std::max(scaled(kHeight), m_layout->minimumSize().height());
+    // Expanded where there is room; otherwise the groups collapse in their order until the rest
+    // fits (or nothing more can collapse).
+    QList<int> order;
+    for (int i = 0; i < m_groups.size(); ++i)
+        if (m_collapseOrders[i] >= 0)
+            order << i;
+    std::stable_sort(order.begin(), order.end(),
+                     [this](int a, int b) { return m_collapseOrders[a] < m_collapseOrders[b]; });
+    QList<bool> collapse(m_groups.size(), false);
+    int needed = expandedWidth();
+    for (const int i : order) {
+        if (needed <= width())
+            break;
+        collapse[i] = true;
+        needed -= m_groups[i]->expandedWidth() - m_groups[i]->collapsedWidth();
+    }
+    for (int i = 0; i < m_groups.size(); ++i)
+        m_groups[i]->setCollapsed(collapse[i]);
 }
 
 void Ribbon::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // Between its natural width and its minimum the ribbon narrows its groups (their buttons
-    // elide their captions); below the minimum that would gain nothing, so it keeps them whole at
-    // their natural width and scrolls.
-    const bool scrolls = width() < contentMinimumWidth();
-    m_content->setMinimumWidth(scrolls ? m_layout->sizeHint().width() : 0);
-    if (scrolls != m_scrolls) {
-        m_scrolls = scrolls;
-        updateGeometry(); // taller by the scroll bar, or no longer
-    }
+    fitGroups();
+}
+
+bool Ribbon::event(QEvent* event)
+{
+    // A group's commands or the notice changed their size: the groups that fit may change.
+    if (event->type() == QEvent::LayoutRequest)
+        fitGroups();
+    return QWidget::event(event);
 }
 
 } // namespace kestrova::ui

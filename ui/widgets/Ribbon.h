@@ -3,16 +3,15 @@
 #include <QWidget>
 
 class QHBoxLayout;
-class QScrollArea;
 
 namespace kestrova::ui {
 
 class RibbonGroup;
 
 /// The ribbon: one page of captioned groups from the left, without tab headers or an
-/// application button, and room at the right end (the new-version notice). Its groups never get
-/// less than their minimum: in a window narrower than that, the ribbon scrolls sideways, so that
-/// nothing overlaps and nothing vanishes.
+/// application button, and room at the right end (the new-version notice). It never scrolls:
+/// where its groups have no room, they collapse one after another (in the order their
+/// `collapseOrder` gives) to a button that drops their commands down, as desktop ribbons do.
 class Ribbon : public QWidget
 {
     Q_OBJECT
@@ -21,29 +20,31 @@ public:
     explicit Ribbon(QWidget* parent = nullptr);
 
     /// A group; one with `stretch` takes the room the ribbon has beyond its groups' minimum
-    /// first (up to its own maximum).
-    RibbonGroup* addGroup(const QString& caption, int stretch = 0);
+    /// first (up to its own maximum). Groups with a lower `collapseOrder` collapse first; a
+    /// negative one never does.
+    RibbonGroup* addGroup(const QString& caption, int stretch = 0, int collapseOrder = -1);
     /// Puts `widget` at the right end.
     void addTrailingWidget(QWidget* widget);
+    QList<RibbonGroup*> groups() const { return m_groups; }
 
-    /// The width below which the ribbon scrolls.
-    int contentMinimumWidth() const;
-    QScrollArea* scrollArea() const { return m_scroll; }
+    /// The width every group needs expanded, the trailing widget included.
+    int expandedWidth() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
-    int contentHeight() const;
+    void fitGroups();
+    int fixedWidth() const;
 
-    QScrollArea* m_scroll;
-    QWidget* m_content;
     QHBoxLayout* m_layout;
-    int m_groups = 0;
-    bool m_scrolls = false; ///< narrower than its groups' minimum
+    QList<RibbonGroup*> m_groups;
+    QList<int> m_collapseOrders;
+    QWidget* m_trailing = nullptr;
 };
 
 } // namespace kestrova::ui

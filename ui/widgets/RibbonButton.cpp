@@ -3,6 +3,7 @@
 #include "ui/widgets/Skin.h"
 
 #include <QStyleOptionToolButton>
+#include <QPen>
 #include <QStylePainter>
 
 #include <algorithm>
@@ -15,9 +16,8 @@ constexpr int kImageSize = 32;
 constexpr int kMargin = 3;
 constexpr int kImageToText = 4;
 constexpr int kCaptionLines = 2;
-constexpr int kMinimumWidth = 75;
-/// Room beside the image of a narrowed button, so that its caption still shows a few letters.
-constexpr int kNarrowRoom = 16;
+constexpr int kMinimumWidth = 56;
+constexpr int kTextRoom = 4;
 
 } // namespace
 
@@ -46,14 +46,13 @@ QSize RibbonButton::sizeHint() const
         width = std::max(width, metrics.horizontalAdvance(line));
     const int height =
         2 * scaled(kMargin) + iconSize().height() + scaled(kImageToText) + kCaptionLines * metrics.height();
-    return {std::max(scaled(kMinimumWidth), width + 2 * scaled(kMargin) + scaled(6)), height};
+    return {std::max(scaled(kMinimumWidth), width + 2 * scaled(kMargin) + scaled(kTextRoom)), height};
 }
 
 QSize RibbonButton::minimumSizeHint() const
 {
-    // A crowded ribbon narrows its buttons to their image, eliding the captions, before it
-    // scrolls.
-    return {iconSize().width() + 2 * scaled(kMargin) + scaled(kNarrowRoom), sizeHint().height()};
+    // Never narrower than its caption: a crowded ribbon collapses its groups instead.
+    return sizeHint();
 }
 
 void RibbonButton::paintEvent(QPaintEvent*)
@@ -65,6 +64,13 @@ void RibbonButton::paintEvent(QPaintEvent*)
     option.text.clear();
     option.icon = QIcon();
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    if (hasFocus()) {
+        // The keyboard's place, plain to see on the dark ribbon.
+        painter.save();
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(rect().adjusted(1, 1, -1, -1));
+        painter.restore();
+    }
 
     const QRect area = rect().adjusted(scaled(kMargin), scaled(kMargin), -scaled(kMargin), -scaled(kMargin));
     const QIcon::Mode mode = !isEnabled() ? QIcon::Disabled : underMouse() ? QIcon::Active : QIcon::Normal;

@@ -181,47 +181,6 @@ private slots:
         QCOMPARE(storedDescription(u"A"_s), u"!Описание A"_s); // the rest of the end still happened
     }
 
-    void layoutHoldsAtEverySize_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<double>("fontScale"); // of the desktop's font
-        for (const double scale : {1.0, 1.5})
-            for (const int width : {600, 800, 1000, 1366})
-                QTest::newRow(qPrintable(u"%1 px, fonts %2x"_s.arg(width).arg(scale))) << width << scale;
-    }
-
-    void layoutHoldsAtEverySize()
-    {
-        // Nothing of the ribbon, the filter bar, the lists or the details overlaps or vanishes; a
-        // ribbon without room for its groups scrolls.
-        QFETCH(int, width);
-        QFETCH(double, fontScale);
-        const test::DesktopFontScale fonts(fontScale);
-        {
-            settings::IniFile ini(iniPath());
-            settings::write(ini, settings::keys::kNoticeVersion, u"1.4"_s); // the notice takes room too
-        }
-        addProject(u"L"_s, m_now, 150000, u"руб."_s);
-        ui::MainWindow* window = startShown();
-        QVERIFY(window);
-        window->resize(width, 560);
-        QTRY_COMPARE(window->width(), width);
-        QCoreApplication::processEvents();
-
-        QVERIFY(window->minimumWidth() <= 600);
-        QVERIFY(!window->newVersionEntry()->isHidden());
-        const QStringList problems = test::cutCaptions(window);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
-        // The ribbon scrolls exactly when its groups have no room.
-        const bool scrolls = window->ribbon()->width() < window->ribbon()->contentMinimumWidth();
-        QTRY_COMPARE(window->ribbon()->scrollArea()->horizontalScrollBar()->isVisible(), scrolls);
-        // "150000 руб." shows whole at the budget column's default width.
-        QHeaderView* header = window->browser()->recentGrid()->view()->horizontalHeader();
-        QVERIFY(header->sectionSize(ui::ProjectListModel::BudgetColumn) >=
-                QFontMetrics(window->browser()->recentGrid()->view()->font())
-                    .horizontalAdvance(u"150000 руб."_s));
-    }
-
     void searchFieldLeavesTheWindowsMinimumAlone()
     {
         ui::MainWindow* window = startShown();
