@@ -61,10 +61,10 @@ constexpr double kClearBudget = 0;
 const QString kClearCurrency = QStringLiteral("USD");
 constexpr bool kClearWithoutBudget = true;
 
-constexpr int kBudgetWidth = 70;
+constexpr int kBudgetWidth = 60;
 constexpr int kCurrencyWidth = 60;
 /// The word fields start this narrow and take the room the ribbon has beyond it.
-constexpr int kWordsMinimumWidth = 60;
+constexpr int kWordsMinimumWidth = 40;
 constexpr int kGapWidth = 6;
 
 /// The saved bound for a budget edit: its value rounded to the nearest whole number, a half going
@@ -177,8 +177,9 @@ void FilterBar::createFields()
 
 void FilterBar::layOutFields()
 {
-    // Three short rows, so that the group leaves the ribbon room for its neighbours: the budget
-    // with the form's two buttons, the check box, and the words, whose fields grow with the window.
+    // Three short rows, so that the group leaves the ribbon room for its neighbours: the budget,
+    // the check box (its caption in two lines) with the form's two buttons, and the words, whose
+    // fields grow with the window.
     auto* budgetRow = new QHBoxLayout;
     budgetRow->setSpacing(4);
     budgetRow->addWidget(caption(kBudgetBeginCaption, kBudgetBeginCaption, m_budgetFrom, this));
@@ -186,13 +187,14 @@ void FilterBar::layOutFields()
     budgetRow->addWidget(caption(kBudgetEndCaption, kBudgetEndCaption, m_budgetTo, this));
     budgetRow->addWidget(m_budgetTo);
     budgetRow->addWidget(m_currency);
-    budgetRow->addSpacing(scaled(kGapWidth));
-    budgetRow->addWidget(m_clearButton);
-    budgetRow->addWidget(m_saveButton);
     budgetRow->addStretch();
 
     auto* zeroCostRow = new QHBoxLayout;
+    zeroCostRow->setSpacing(4);
     zeroCostRow->addWidget(m_withoutBudget);
+    zeroCostRow->addSpacing(scaled(kGapWidth));
+    zeroCostRow->addWidget(m_clearButton, 0, Qt::AlignVCenter);
+    zeroCostRow->addWidget(m_saveButton, 0, Qt::AlignVCenter);
     zeroCostRow->addStretch();
 
     auto* keywordsRow = new QHBoxLayout;

@@ -99,7 +99,8 @@ void MainRibbon::addNewVersionEntry()
     entryLayout->addWidget(m_newVersionButton, 0, Qt::AlignHCenter);
     entryLayout->addStretch(1);
     m_newVersionEntry->hide();
-    addTrailingWidget(m_newVersionEntry);
+    // In a narrow window the notice gives way to its button (whose accessible name says it).
+    addTrailingWidget(m_newVersionEntry, notice);
 }
 
 } // namespace kestrova::ui

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -28,6 +30,7 @@ const QString kOpenLinkHint = QStringLiteral("Ctrl+щелчок по ссылк�
 
 ProjectDetailsPanel::ProjectDetailsPanel(CategoryListModel* categories, QWidget* parent)
     : QWidget(parent)
+    , m_titleScroll(new QScrollArea(this))
     , m_title(new QLabel(this))
     , m_budget(new QLabel(this))
     , m_link(new LinkEdit(this))
@@ -81,7 +84,17 @@ ProjectDetailsPanel::ProjectDetailsPanel(CategoryListModel* categories, QWidget*
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, 0, 0, 0);
     headerLayout->setSpacing(5);
-    headerLayout->addWidget(m_title, 1);
+    // The whole title, however long: beyond a third of the panel's height it scrolls.
+    m_titleScroll->setObjectName(QStringLiteral("titleScroll"));
+    m_titleScroll->setFrameShape(QFrame::NoFrame);
+    m_titleScroll->setWidgetResizable(true);
+    m_titleScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_titleScroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_titleScroll->setWidget(m_title);
+    m_titleScroll->setFocusPolicy(Qt::NoFocus);
+    m_titleScroll->viewport()->setAutoFillBackground(false);
+    m_titleScroll->installEventFilter(this); // its width decides the title's lines
+    headerLayout->addWidget(m_titleScroll, 1);
     headerLayout->addWidget(m_budget);
 
     auto* layout = new QVBoxLayout(this);
@@ -106,6 +119,8 @@ void ProjectDetailsPanel::showProject(qint64 id, const QString& title, const QSt
     m_budget->setVisible(budget.trimmed() != kNoBudget);
     m_title->setText(title);
     m_title->setToolTip(title);
+    m_title->setAccessibleName(title);
+    fitTitle();
     m_budget->setText(budget);
     m_link->setText(link);
     m_link->setCursorPosition(0);
@@ -146,8 +161,27 @@ QString ProjectDetailsPanel::addressAt(const QPoint& position) const
     return webAddressAt(cursor.block().text(), cursor.positionInBlock());
 }
 
+void ProjectDetailsPanel::fitTitle()
+{
+    const int width = m_titleScroll->width() - m_titleScroll->verticalScrollBar()->sizeHint().width();
+    const int needed = std::max(m_title->heightForWidth(m_titleScroll->width()), scaled(kHeaderHeight));
+    const int most = std::max(scaled(kHeaderHeight), height() / 3);
+    const int shown = std::min(needed, most);
+    // With a scroll bar the text is narrower and may need another line.
+    m_titleScroll->setVerticalScrollBarPolicy(needed > most ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_titleScroll->setFixedHeight(needed > most ? std::min(m_title->heightForWidth(width), most) : shown);
+}
+
+void ProjectDetailsPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitTitle();
+}
+
 bool ProjectDetailsPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_titleScroll && event->type() == QEvent::Resize)
+        fitTitle();
     if (watched != m_memo->viewport())
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::MouseMove) {

@@ -4,6 +4,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QScrollArea;
 
 namespace kestrova::ui {
 
@@ -53,10 +54,15 @@ signals:
     void descriptionTyped();
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     /// Ctrl+click on an address in the description opens it; the hand over one while Ctrl is down.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// The title's area as tall as its lines need, up to a third of the panel.
+    void fitTitle();
+
+    QScrollArea* m_titleScroll;
     QLabel* m_title;
     QLabel* m_budget;
     LinkEdit* m_link;

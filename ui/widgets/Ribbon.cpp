@@ -41,9 +41,10 @@ RibbonGroup* Ribbon::addGroup(const QString& caption, int stretch, int collapseO
     return group;
 }
 
-void Ribbon::addTrailingWidget(QWidget* widget)
+void Ribbon::addTrailingWidget(QWidget* widget, QWidget* optional)
 {
     m_trailing = widget;
+    m_optional = optional;
     m_layout->addWidget(widget);
 }
 
@@ -51,8 +52,13 @@ int Ribbon::fixedWidth() const
 {
     const QMargins margins = m_layout->contentsMargins();
     int width = margins.left() + margins.right() + m_layout->spacing() * int(m_groups.size());
-    if (m_trailing && !m_trailing->isHidden())
-        width += m_trailing->minimumSizeHint().width() + m_layout->spacing();
+    if (m_trailing && !m_trailing->isHidden()) {
+        int trailing = m_trailing->minimumSizeHint().width();
+        // Counted whole while it is hidden for want of room.
+        if (m_optional && m_optionalHidden)
+            trailing += m_optional->sizeHint().width();
+        width += trailing + m_layout->spacing();
+    }
     return width;
 }
 
@@ -93,6 +99,13 @@ void Ribbon::fitGroups()
     }
     for (int i = 0; i < m_groups.size(); ++i)
         m_groups[i]->setCollapsed(collapse[i]);
+    if (m_optional) {
+        const bool hide = needed > width();
+        if (hide != m_optionalHidden) {
+            m_optionalHidden = hide;
+            m_optional->setVisible(!hide);
+        }
+    }
 }
 
 void Ribbon::resizeEvent(QResizeEvent* event)

@@ -23,8 +23,9 @@ public:
     /// first (up to its own maximum). Groups with a lower `collapseOrder` collapse first; a
     /// negative one never does.
     RibbonGroup* addGroup(const QString& caption, int stretch = 0, int collapseOrder = -1);
-    /// Puts `widget` at the right end.
-    void addTrailingWidget(QWidget* widget);
+    /// Puts `widget` at the right end; its part `optional` (may be null) hides where even the
+    /// collapsed groups leave no room for it.
+    void addTrailingWidget(QWidget* widget, QWidget* optional = nullptr);
     QList<RibbonGroup*> groups() const { return m_groups; }
 
     /// The width every group needs expanded, the trailing widget included.
@@ -45,6 +46,8 @@ private:
     QList<RibbonGroup*> m_groups;
     QList<int> m_collapseOrders;
     QWidget* m_trailing = nullptr;
+    QWidget* m_optional = nullptr;
+    bool m_optionalHidden = false;
 };
 
 } // namespace kestrova::ui

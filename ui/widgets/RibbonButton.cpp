@@ -17,7 +17,6 @@ constexpr int kMargin = 3;
 constexpr int kImageToText = 4;
 constexpr int kCaptionLines = 2;
 constexpr int kMinimumWidth = 56;
-constexpr int kTextRoom = 4;
 
 } // namespace
 
@@ -46,7 +45,7 @@ QSize RibbonButton::sizeHint() const
         width = std::max(width, metrics.horizontalAdvance(line));
     const int height =
         2 * scaled(kMargin) + iconSize().height() + scaled(kImageToText) + kCaptionLines * metrics.height();
-    return {std::max(scaled(kMinimumWidth), width + 2 * scaled(kMargin) + scaled(kTextRoom)), height};
+    return {std::max(scaled(kMinimumWidth), width + 2 * scaled(kMargin)), height};
 }
 
 QSize RibbonButton::minimumSizeHint() const

@@ -11,7 +11,9 @@
 #include "ui/widgets/SideSplitter.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 
 using namespace kestrova;
@@ -33,7 +35,8 @@ QStringList ribbonProblems(ui::MainRibbon* ribbon)
             problems << u"a scroll bar in the ribbon"_s;
     const auto buttons = ribbon->findChildren<QToolButton*>();
     for (const QToolButton* button : buttons) {
-        if (!button->isVisible())
+        // A line edit's own icon buttons have no caption to cut.
+        if (!button->isVisible() || qobject_cast<QLineEdit*>(button->parentWidget()))
             continue;
         // Never elided: as wide as its caption needs.
         if (button->width() < button->sizeHint().width())
@@ -210,10 +213,18 @@ private slots:
         // label is tall enough for all of them.
         const QWidget* panel = window->browser()->details();
         QVERIFY(QFontMetrics(shown->font()).horizontalAdvance(title) > 2 * panel->width());
-        QVERIFY(shown->geometry().right() <= panel->rect().right());
+        const QRect inPanel(shown->mapTo(panel, QPoint(0, 0)), shown->size());
+        QVERIFY(inPanel.right() <= panel->rect().right());
         QVERIFY2(shown->height() >= shown->heightForWidth(shown->width()),
                  qPrintable(u"%1 < %2"_s.arg(shown->height()).arg(shown->heightForWidth(shown->width()))));
         QVERIFY(shown->height() >= 3 * QFontMetrics(shown->font()).height());
+        // In view as far as a third of the panel allows; beyond that it scrolls, never cut off.
+        auto* scroll = panel->findChild<QScrollArea*>(u"titleScroll"_s);
+        QVERIFY(scroll);
+        const int inView = scroll->viewport()->height();
+        QVERIFY2(inView >= std::min(shown->height(), panel->height() / 3) - 1,
+                 qPrintable(u"%1 %2 %3"_s.arg(inView).arg(shown->height()).arg(panel->height())));
+        QCOMPARE(scroll->verticalScrollBar()->isVisible(), shown->height() > inView);
         const QStringList problems = cutCaptions(window);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
