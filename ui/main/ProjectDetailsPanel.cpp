@@ -87,7 +87,7 @@ ProjectDetailsPanel::ProjectDetailsPanel(CategoryListModel* categories, QWidget*
     // The whole title, however long: beyond a third of the panel's height it scrolls.
     m_titleScroll->setObjectName(QStringLiteral("titleScroll"));
     m_titleScroll->setFrameShape(QFrame::NoFrame);
-    m_titleScroll->setWidgetResizable(true);
+    m_titleScroll->setWidgetResizable(false); // fitTitle gives the label its lines' height
     m_titleScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_titleScroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_titleScroll->setWidget(m_title);
@@ -141,6 +141,7 @@ void ProjectDetailsPanel::showNoProject()
     m_budget->setVisible(false);
     m_title->clear();
     m_title->setToolTip({});
+    fitTitle();
     m_budget->clear();
     m_link->clear();
     m_filling = true;
@@ -168,8 +169,11 @@ void ProjectDetailsPanel::fitTitle()
     const int most = std::max(scaled(kHeaderHeight), height() / 3);
     const int shown = std::min(needed, most);
     // With a scroll bar the text is narrower and may need another line.
-    m_titleScroll->setVerticalScrollBarPolicy(needed > most ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    m_titleScroll->setFixedHeight(needed > most ? std::min(m_title->heightForWidth(width), most) : shown);
+    const bool scrolls = needed > most;
+    m_titleScroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_titleScroll->setFixedHeight(shown);
+    const int textWidth = scrolls ? width : m_titleScroll->width();
+    m_title->resize(textWidth, std::max(shown, m_title->heightForWidth(textWidth)));
 }
 
 void ProjectDetailsPanel::resizeEvent(QResizeEvent* event)
