@@ -670,6 +670,8 @@ private slots:
         QTest::newRow("Latin") << u"PHP Developer"_s << u"php developer"_s;
         QTest::newRow("Greek and Ukrainian") << u"ΩΜΈΓΑ Їжак"_s << u"ωμέγα їжак"_s;
         QTest::newRow("empty") << QString() << QString();
+        // Each run of digits with its length in front, leading zeros dropped.
+        QTest::newRow("numbers by value") << u"Сайт №11 за 007 дней"_s << u"сайт №0211 за 017 дней"_s;
     }
 
     void titleSortKeyFoldsCaseInEveryAlphabet()
@@ -677,6 +679,14 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, key);
         QCOMPARE(store::titleSortKey(title), key);
+    }
+
+    void titleSortKeysPutNumbersInOrder()
+    {
+        const QStringList titles{u"Лендинг для кафе"_s, u"Лендинг №2"_s, u"Лендинг №11"_s, u"Лендинг №101"_s, u"Лендинг №0101a"_s,
+                                 u"Лендинг №102"_s, u"Лендинг №1000"_s};
+        for (qsizetype i = 1; i < titles.size(); ++i)
+            QVERIFY2(store::titleSortKey(titles[i - 1]) < store::titleSortKey(titles[i]), qPrintable(titles[i]));
     }
 
     void budgetsSortByTheirValue()

@@ -1,6 +1,7 @@
 #include "harvest/SharedState.h"
 #include "store/Connection.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/ui/AccessibleCheck.h"
 #include "tests/ui/LayoutCheck.h"
 #include "ui/AutoUpdate.h"
 #include "ui/main/FilterBar.h"
@@ -89,6 +90,22 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         const QStringList problems = test::cutCaptions(window.get());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+
+    void everyControlHasAnAccessibleName_data() { captionsShowInFull_data(); }
+
+    void everyControlHasAnAccessibleName()
+    {
+        // A screen reader names every field, button, list and tab of the dialogs and the filter.
+        QFETCH(std::function<QWidget*()>, make);
+        QFETCH(int, page);
+        std::unique_ptr<QWidget> window(make());
+        if (auto* settings = qobject_cast<ui::SettingsDialog*>(window.get()); settings && page >= 0)
+            settings->pages()->setCurrentIndex(page);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QStringList problems = test::unnamedControls(window.get());
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 

@@ -36,10 +36,12 @@ NewVersionDialog::NewVersionDialog(const settings::VersionNotice& notice, QWidge
 
     m_downloadLink = new QLineEdit(m_panel);
     m_downloadLink->setObjectName(QStringLiteral("downloadLinkEdit"));
-    // Right of its caption, however wide the font makes it, up to the design's right edge.
+    // Right of its caption, however wide the font makes it, to the notes' right edge: a release's
+    // address is long. What is longer still is in the hint.
     const int linkLeft = std::max(scaled(73), download->geometry().right() + scaled(6));
-    m_downloadLink->setGeometry(linkLeft, scaled(129), scaled(73 + 309) - linkLeft,
+    m_downloadLink->setGeometry(linkLeft, scaled(129), m_notes->geometry().right() + 1 - linkLeft,
                                 m_downloadLink->sizeHint().height());
+    m_downloadLink->setAccessibleName(kDownload.chopped(1));
     m_downloadLink->setReadOnly(true);
     m_downloadLink->setToolTip(kDownloadHint);
     QFont linkFont = m_downloadLink->font();
@@ -64,6 +66,7 @@ void NewVersionDialog::showNotice(const settings::VersionNotice& notice)
     m_notes->setPlainText(notes.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     m_downloadLink->setText(notice.path);
     m_downloadLink->setCursorPosition(0);
+    m_downloadLink->setToolTip(notice.path.isEmpty() ? kDownloadHint : notice.path + u'\n' + kDownloadHint);
 }
 
 void NewVersionDialog::openDownload()

@@ -231,7 +231,7 @@ private slots:
 
         retype(m_bar->currencyCombo(), cy);
         retype(m_bar->keywordsEdit(), keywords);
-        QTest::keyClick(m_bar->keywordsEdit(), Qt::Key_Return);
+        leave(); // commits without saving (Enter would save)
         if (m_bar->withoutBudgetCheck()->isChecked() != zeroCost)
             m_bar->withoutBudgetCheck()->click();
         QVERIFY(saveEnabled());
@@ -307,6 +307,68 @@ private slots:
         expected.budgetBegin = savedBegin;
         QCOMPARE(m_state.savedFilter(), expected);
         QVERIFY(saveEnabled());
+    }
+
+    void tabReachesEveryControlInReadingOrder()
+    {
+        // With an edit to save, Tab goes through every field and then both buttons of the form.
+        m_bar->withoutBudgetCheck()->click();
+        QVERIFY(saveEnabled());
+        m_bar->budgetFromEdit()->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> reached{QApplication::focusWidget()};
+        for (int i = 0; i < 7; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget();
+        }
+        const QList<QWidget*> expected{m_bar->budgetFromEdit(), m_bar->budgetToEdit(),
+                                       m_bar->currencyCombo()->lineEdit(), m_bar->withoutBudgetCheck(),
+                                       m_bar->keywordsEdit(), m_bar->excludeWordsEdit(),
+                                       m_bar->clearButton(), m_bar->saveButton()};
+        QCOMPARE(reached, expected);
+        // The buttons act on Space as on a click.
+        QTest::keyClick(m_bar->saveButton(), Qt::Key_Space);
+        QVERIFY(!m_state.savedFilter().acceptWithoutBudget);
+        QVERIFY(!saveEnabled());
+    }
+
+    void keyboardSavesTheFilter_data()
+    {
+        QTest::addColumn<QString>("field"); // the edit typed into, then the key pressed there
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Enter in the keywords") << u"keywordsEdit"_s << int(Qt::Key_Return) << 0;
+        QTest::newRow("Enter on the keypad") << u"excludeWordsEdit"_s << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Enter in a budget") << u"budgetFromEdit"_s << int(Qt::Key_Return) << 0;
+        QTest::newRow("Ctrl+S in the exclude words") << u"excludeWordsEdit"_s << int(Qt::Key_S)
+                                                     << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+S in the keywords") << u"keywordsEdit"_s << int(Qt::Key_S) << int(Qt::ControlModifier);
+    }
+
+    void keyboardSavesTheFilter()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto* edit = m_bar->findChild<QLineEdit*>(field);
+        QVERIFY(edit);
+        retype(edit, u"42"_s);
+        QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        const SavedFilter saved = m_state.savedFilter();
+        const QString stored = field == u"keywordsEdit"_s       ? saved.keywords
+                               : field == u"excludeWordsEdit"_s ? saved.excludeKeywords
+                                                                : QString::number(saved.budgetBegin);
+        QCOMPARE(stored, u"42"_s);
+        QVERIFY(!saveEnabled()); // the key's release enables nothing again
+    }
+
+    void enterWithoutANumberSavesNothing()
+    {
+        // A budget that holds no number: Enter shows what was understood, and asks nothing.
+        retype(m_bar->budgetToEdit(), u"abc"_s);
+        QTest::keyClick(m_bar->budgetToEdit(), Qt::Key_Return);
+        QCOMPARE(m_state.savedFilter().budgetEnd, SavedFilter{}.budgetEnd);
+        QVERIFY(saveEnabled());
+        QVERIFY(m_bar->hasUnsavedEdits());
     }
 
     void numberFieldsShowWhatTheyUnderstood_data()

@@ -230,6 +230,27 @@ private slots:
             m_serviceBus.unregisterService(ui::Notifier::kService);
     }
 
+    void bodyHasOneBlankBeforeTheDash_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("budget");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("title ending with a blank") << u"WordPress "_s << u"40000 руб."_s << u"WordPress — 40000 руб."_s;
+        QTest::newRow("with blanks around") << u"  Лендинг  "_s << u"500 USD"_s << u"Лендинг — 500 USD"_s;
+        QTest::newRow("no budget") << u"Сайт "_s << u"0 "_s << u"Сайт"_s;
+    }
+
+    void bodyHasOneBlankBeforeTheDash()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, budget);
+        QFETCH(QString, line);
+        store::ProjectHeadline headline;
+        headline.title = title;
+        headline.budget = budget;
+        QCOMPARE(ui::Notifier::bodyText(1, {headline}, QString()), line);
+    }
+
     void pluralForms_data()
     {
         QTest::addColumn<int>("count");

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -115,6 +117,32 @@ private slots:
         QCOMPARE(dialog.headerLabel()->text(), u"            Kestrova v.2.0"_s);
         QCOMPARE(memoLines(dialog.notesMemo()), QStringList{u"Одна строка"_s});
         QCOMPARE(dialog.downloadLinkEdit()->text(), QString());
+    }
+
+    void releaseAddressShowsWhole_data()
+    {
+        QTest::addColumn<double>("fontScale");
+        QTest::newRow("fonts 1x") << 1.0;
+        QTest::newRow("fonts 1.5x") << 1.5;
+    }
+
+    void releaseAddressShowsWhole()
+    {
+        // A release's address as the version server gives it, to its last letter; and in the hint.
+        QFETCH(double, fontScale);
+        QFont desktop = QApplication::font();
+        const auto restore = qScopeGuard([desktop] { QApplication::setFont(desktop); });
+        QFont larger(u"DejaVu Sans"_s);
+        larger.setPointSizeF(10 * fontScale);
+        QApplication::setFont(larger);
+        settings::VersionNotice notice;
+        notice.path = u"https://kestrova.example/files/kestrova-1.4.0.tar.gz"_s;
+        ui::NewVersionDialog dialog(notice);
+        QLineEdit* link = dialog.downloadLinkEdit();
+        const int room = link->width() - 2 * link->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 6;
+        QVERIFY2(link->fontMetrics().horizontalAdvance(notice.path) <= room,
+                 qPrintable(u"%1 > %2"_s.arg(link->fontMetrics().horizontalAdvance(notice.path)).arg(room)));
+        QVERIFY(link->toolTip().contains(notice.path));
     }
 
     void closeButtonEndsTheModalDisplay()
