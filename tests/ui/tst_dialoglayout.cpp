@@ -8,6 +8,7 @@
 #include "ui/settings/SettingsDialog.h"
 #include "ui/version/AboutDialog.h"
 #include "ui/version/NewVersionDialog.h"
+#include "ui/widgets/TickSlider.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QSlider>
 #include <QTest>
 
 #include <functional>
@@ -107,6 +109,36 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         const QStringList problems = test::unnamedControls(window.get());
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+
+    void periodSliderLabelsNeverTouch_data()
+    {
+        QTest::addColumn<double>("fontScale");
+        QTest::newRow("fonts 1x") << 1.0;
+        QTest::newRow("fonts 1.5x") << 1.5;
+    }
+
+    void periodSliderLabelsNeverTouch()
+    {
+        QFETCH(double, fontScale);
+        const test::DesktopFontScale fonts(fontScale);
+        ui::SettingsDialog dialog(m_autoUpdate, m_dir.filePath(u"Kestrova.ini"_s), m_connection.database());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* slider = dialog.findChild<ui::TickSlider*>(u"periodSlider"_s);
+        QVERIFY(slider);
+        const QList<QRect> labels = slider->labelPlaces();
+        QVERIFY(!labels.isEmpty() && !labels.first().isNull());
+        QRect before;
+        for (const QRect& label : labels) {
+            if (label.isNull())
+                continue;
+            QVERIFY(label.left() >= 0 && label.right() < slider->width());
+            if (!before.isNull())
+                QVERIFY2(label.left() > before.right() + 1, qPrintable(u"%1 after %2"_s.arg(label.left()).arg(before.right())));
+            before = label;
+        }
+        QVERIFY(!slider->slider()->accessibleName().isEmpty());
     }
 
     void fixedDialogsOfferOnlyTheCloseBox_data()

@@ -137,6 +137,7 @@ void SettingsDialog::buildUpdatePage(QWidget* page)
     const int sliderLeft = std::max(scaled(121), every->geometry().right() + scaled(6));
     m_periodSlider->setGeometry(sliderLeft, scaled(43), scaled(200), scaled(53));
     QLabel* minutes = new QLabel(kMinutes, page);
+    m_periodSlider->slider()->setAccessibleName(kEvery.trimmed() + u' ' + kMinutes.trimmed());
     minutes->adjustSize();
     minutes->move(m_periodSlider->geometry().right() + scaled(7), scaled(58));
 

@@ -1,6 +1,8 @@
 #include "ui/widgets/TickSlider.h"
 
 #include <QPainter>
+
+#include <limits>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -25,8 +27,10 @@ TickSlider::TickSlider(int minimum, int maximum, int tickInterval, QWidget* pare
     setFocusProxy(m_slider);
     connect(m_slider, &QSlider::valueChanged, this, &TickSlider::valueChanged);
     // Labels stand at the ticks only; the tooltip tells the exact value.
-    connect(m_slider, &QSlider::valueChanged, this,
-            [this](int value) { m_slider->setToolTip(QString::number(value)); });
+    connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
+        m_slider->setToolTip(QString::number(value));
+        update(); // the value above the handle
+    });
     m_slider->setToolTip(QString::number(m_slider->value()));
 }
 
@@ -45,8 +49,9 @@ void TickSlider::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     // Slider, ticks and labels as one block, centred in the height.
     const int sliderHeight = m_slider->sizeHint().height();
-    const int block = sliderHeight + kTickLength + 1 + labelMetrics().height();
-    m_slider->setGeometry(0, std::max(0, (height() - block) / 2), width(), sliderHeight);
+    // The chosen value's line above the slider, the ticks' labels below it.
+    const int block = 2 * labelMetrics().height() + sliderHeight + kTickLength + 1;
+    m_slider->setGeometry(0, std::max(0, (height() - block) / 2) + labelMetrics().height(), width(), sliderHeight);
 }
 
 QFontMetrics TickSlider::labelMetrics() const
@@ -91,15 +96,47 @@ void TickSlider::paintEvent(QPaintEvent*)
     const int tickTop = m_slider->geometry().bottom() + 1;
     const int labelTop = tickTop + kTickLength + 1;
     painter.setFont(labelFont());
+    painter.setPen(text);
     for (int value = m_slider->minimum(); value <= m_slider->maximum(); value += m_tickInterval) {
         const int centre = tickCentre(value);
-        painter.setPen(text);
         painter.drawLine(centre, tickTop, centre, tickTop + kTickLength - 1);
-        const QString label = QString::number(value);
-        const int labelWidth = metrics.horizontalAdvance(label);
-        const int left = std::clamp(centre - labelWidth / 2, 0, std::max(0, width() - labelWidth));
-        painter.drawText(QRect(left, labelTop, labelWidth, metrics.height()), Qt::AlignCenter, label);
     }
+    const QList<QRect> labels = labelPlaces();
+    int index = 0;
+    for (int value = m_slider->minimum(); value <= m_slider->maximum(); value += m_tickInterval, ++index) {
+        if (!labels[index].isNull())
+            painter.drawText(labels[index].translated(0, labelTop), Qt::AlignCenter, QString::number(value));
+    }
+    // The value chosen, above the handle.
+    QFont bold = labelFont();
+    bold.setBold(true);
+    painter.setFont(bold);
+    const QString chosen = QString::number(m_slider->value());
+    const int chosenWidth = QFontMetrics(bold).horizontalAdvance(chosen);
+    const int left = std::clamp(tickCentre(m_slider->value()) - chosenWidth / 2, 0, std::max(0, width() - chosenWidth));
+    painter.drawText(QRect(left, m_slider->y() - QFontMetrics(bold).height(), chosenWidth, QFontMetrics(bold).height()),
+                     Qt::AlignCenter, chosen);
+}
+
+QList<QRect> TickSlider::labelPlaces() const
+{
+    // A label that would come closer to the one before it than a blank is left out, so that at
+    // large fonts the labels never touch.
+    const QFontMetrics metrics = labelMetrics();
+    const int gap = metrics.horizontalAdvance(u' ');
+    QList<QRect> places;
+    int lastRight = std::numeric_limits<int>::min() / 2;
+    for (int value = m_slider->minimum(); value <= m_slider->maximum(); value += m_tickInterval) {
+        const int labelWidth = metrics.horizontalAdvance(QString::number(value));
+        const int left = std::clamp(tickCentre(value) - labelWidth / 2, 0, std::max(0, width() - labelWidth));
+        if (left < lastRight + gap) {
+            places << QRect();
+            continue;
+        }
+        places << QRect(left, 0, labelWidth, metrics.height());
+        lastRight = left + labelWidth;
+    }
+    return places;
 }
 
 } // namespace kestrova::ui

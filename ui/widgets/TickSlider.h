@@ -24,6 +24,10 @@ public:
     /// The slider itself, for focus and keyboard use.
     QSlider* slider() const { return m_slider; }
 
+    /// Where each tick's label is drawn (from the first tick on, relative to the labels' line); a
+    /// null rectangle for a label left out for want of room.
+    QList<QRect> labelPlaces() const;
+
 signals:
     void valueChanged(int value);
 
