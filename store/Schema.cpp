@@ -127,8 +127,7 @@ constexpr int kListIndexes = 3; // budget value, title key, unread
 /// Whether the titles' keys were made the way titleSortKey makes them now.
 bool titleKeysMarked(const QSqlDatabase& db)
 {
-    return tableNames(db).contains(QStringLiteral("info"), Qt::CaseInsensitive) &&
-           number(db, sql::kTitleKeysMarked) == 1;
+    return number(db, sql::kSelectUserVersion) >= sql::kTitleKeysVersion;
 }
 
 /// Whether anything that upgradeInTransaction does is to be done. Reads only.
@@ -248,7 +247,7 @@ void upgradeInTransaction(const QSqlDatabase& db, Progress& progress)
     if (!tableNames(db).contains(QStringLiteral("info"), Qt::CaseInsensitive))
         execAll(db, {&sql::kCreateInfo, &sql::kInsertDbVersion});
     if (!titleKeysMarked(db))
-        execAll(db, {&sql::kUnmarkTitleKeys, &sql::kMarkTitleKeys});
+        exec(db, sql::kSetTitleKeysVersion);
 }
 
 /// Starts the upgrade's write transaction, waiting up to `wait` while another connection holds

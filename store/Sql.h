@@ -188,13 +188,12 @@ inline QString budgetInRoubles()
 }
 inline const QString kBudgetInRoubles = budgetInRoubles();
 /// Budgets by their value in roubles; projects without a budget come first ascending, last
-/// descending. Read from the value's index (kCreateBudgetValueIndex, the same terms).
+/// descending. Read from the value's index (kCreateBudgetValueIndex, the same terms);
+/// descending is the exact reverse.
 inline const QString kOrderByBudgetAsc = QStringLiteral(" ORDER BY ifnull(Budget, 0) = 0 DESC, ") +
                                          kBudgetInRoubles + QStringLiteral(" ASC, DateCreate DESC, id DESC");
-/// Equal budgets list the newest first both ways: the index serves the budgets, SQLite sorts
-/// only within equal ones.
 inline const QString kOrderByBudgetDesc = QStringLiteral(" ORDER BY ifnull(Budget, 0) = 0 ASC, ") +
-                                          kBudgetInRoubles + QStringLiteral(" DESC, DateCreate DESC, id DESC");
+                                          kBudgetInRoubles + QStringLiteral(" DESC, DateCreate ASC, id ASC");
 
 /// One row of a list as the grid shows it. Budget is the amount, a blank and the currency.
 inline const QString kSelectProjectRow = QStringLiteral(
@@ -535,13 +534,13 @@ inline const QString kCreateBudgetValueIndex =
 /// Rows without a key: those of older files, and those that other tools wrote.
 inline const QString kSelectTitlesWithoutSortKey =
     QStringLiteral("SELECT id, title FROM projects WHERE TitleSortKey IS NULL");
-/// The keys' way of sorting that the file's keys were made with (titleSortKey): a file without
-/// this mark, or with another, has its keys made anew.
-inline const QString kTitleKeysMarked = QStringLiteral(
-    "SELECT EXISTS (SELECT 1 FROM info WHERE info_name = 'TitleSortKeys' AND info_value = '2')");
+/// The way the file's title keys were made (titleSortKey), in SQLite's user version: below
+/// kTitleKeysVersion they sort numbers as text and are made anew. No table or row of the file
+/// changes for it, so other tools read it as they did.
+inline constexpr int kTitleKeysVersion = 2;
+inline const QString kSelectUserVersion = QStringLiteral("PRAGMA user_version");
+inline const QString kSetTitleKeysVersion = QStringLiteral("PRAGMA user_version = 2");
 inline const QString kClearTitleSortKeys = QStringLiteral("UPDATE projects SET TitleSortKey = NULL");
-inline const QString kUnmarkTitleKeys = QStringLiteral("DELETE FROM info WHERE info_name = 'TitleSortKeys'");
-inline const QString kMarkTitleKeys = QStringLiteral("INSERT INTO info VALUES('TitleSortKeys', '2')");
 struct TitleColumn
 {
     enum : int

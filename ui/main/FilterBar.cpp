@@ -392,8 +392,11 @@ bool FilterBar::eventFilter(QObject* watched, QEvent* event)
             saveFromKeyboard();
         return true;
     }
-    if (event->type() == QEvent::KeyRelease && watched == m_keywords) {
-        // Any key released in the keyword field enables the save button, changed or not.
+    const bool shortcutKey = (event->type() == QEvent::KeyRelease) &&
+                             ((key->modifiers() & Qt::ControlModifier) || key->key() == Qt::Key_Control);
+    if (event->type() == QEvent::KeyRelease && watched == m_keywords && !shortcutKey) {
+        // Any key released in the keyword field enables the save button, changed or not (not a
+        // shortcut such as Ctrl+S that has just saved).
         m_saveButton->setEnabled(true);
     } else if (event->type() == QEvent::FocusOut &&
                static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {

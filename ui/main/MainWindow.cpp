@@ -369,6 +369,9 @@ void MainWindow::changeEvent(QEvent* event)
     // Back in the window: the project in view counts as seen from now.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         m_browser->restartReadTimer();
+    // Maximised at start (or back): the saved panel width until the user drags the handle.
+    if (event->type() == QEvent::WindowStateChange && m_everShown && !m_splitter->draggedByUser())
+        QTimer::singleShot(0, this, &MainWindow::applyPanelWidth);
     if (event->type() == QEvent::WindowStateChange && windowState().testFlag(Qt::WindowMinimized) &&
         canHide()) {
         // Minimising hides the window (and its taskbar entry); the tray brings it back. The

@@ -10,6 +10,7 @@ SideSplitter::SideSplitter(QWidget* parent)
 {
     setChildrenCollapsible(false);
     connect(this, &QSplitter::splitterMoved, this, [this] {
+        m_dragged = true;
         if (room() > 0)
             m_share = double(sizes().value(1)) / room();
     });

@@ -21,6 +21,8 @@ public:
     int sideWidth() const;
     /// The side pane's share of the room beside the handle, 0 to 1.
     double sideShare() const { return m_share; }
+    /// True once the user has dragged the handle.
+    bool draggedByUser() const { return m_dragged; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -31,6 +33,7 @@ private:
 
     double m_share = -1; ///< none yet: the width asked for waits for a width to take a share of
     int m_pendingWidth = -1;
+    bool m_dragged = false;
 };
 
 } // namespace kestrova::ui

@@ -321,7 +321,7 @@ private slots:
             reached << QApplication::focusWidget();
         }
         const QList<QWidget*> expected{m_bar->budgetFromEdit(), m_bar->budgetToEdit(),
-                                       m_bar->currencyCombo()->lineEdit(), m_bar->withoutBudgetCheck(),
+                                       m_bar->currencyCombo(), m_bar->withoutBudgetCheck(),
                                        m_bar->keywordsEdit(), m_bar->excludeWordsEdit(),
                                        m_bar->clearButton(), m_bar->saveButton()};
         QCOMPARE(reached, expected);
