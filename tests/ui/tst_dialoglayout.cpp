@@ -8,6 +8,7 @@
 #include "ui/settings/SettingsDialog.h"
 #include "ui/version/AboutDialog.h"
 #include "ui/version/NewVersionDialog.h"
+#include "ui/widgets/Skin.h"
 #include "ui/widgets/TickSlider.h"
 
 #include <QApplication>
@@ -170,7 +171,7 @@ private slots:
         QWidget host;
         auto* bar = new ui::FilterBar(m_state, &host);
         // The ribbon is 101 px high, its group caption included.
-        QVERIFY2(bar->sizeHint().height() <= 80, qPrintable(QString::number(bar->sizeHint().height())));
+        QVERIFY2(bar->sizeHint().height() <= ui::scaled(101) - QFontMetrics(QApplication::font()).height() - 4, qPrintable(QString::number(bar->sizeHint().height())));
 
         // A crowded ribbon may give the bar no more than its minimum: its captions stay whole.
         host.show();

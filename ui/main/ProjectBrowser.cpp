@@ -97,6 +97,7 @@ void ProjectBrowser::buildPages()
 
     m_searchEdit = new QLineEdit;
     m_searchEdit->setObjectName(u"searchEdit"_s);
+    m_searchEdit->setAccessibleName(u"Поиск"_s);
     m_searchEdit->setPlaceholderText(kSearchPlaceholder);
     m_searchEdit->setToolTip(kSearchPlaceholder);
     m_searchEdit->setClearButtonEnabled(true);

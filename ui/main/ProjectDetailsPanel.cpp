@@ -60,6 +60,9 @@ ProjectDetailsPanel::ProjectDetailsPanel(CategoryListModel* categories, QWidget*
     m_budget->hide();
 
     m_link->setObjectName(QStringLiteral("linkEdit"));
+    m_link->setAccessibleName(QStringLiteral("Адрес проекта"));
+    m_memo->setAccessibleName(QStringLiteral("Описание"));
+    m_categories->setAccessibleName(QStringLiteral("Разделы"));
 
     m_memo->setObjectName(QStringLiteral("descriptionEdit"));
     m_memo->setFont(uiFont(13));

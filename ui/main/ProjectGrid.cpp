@@ -69,6 +69,7 @@ ProjectGrid::ProjectGrid(ProjectListModel* model, QWidget* parent)
         budgetWidth = qMax(budgetWidth, metrics.horizontalAdvance(budget) + kCellPadding);
     header->resizeSection(ProjectListModel::BudgetColumn, budgetWidth);
 
+    m_view->setAccessibleName(QStringLiteral("Проекты"));
     m_footer->setFixedHeight(footerHeight());
     m_footer->setAutoFillBackground(true);
     m_footer->setBackgroundRole(QPalette::Button);

@@ -206,6 +206,7 @@ void SettingsDialog::buildSectionsPage(QWidget* page)
     m_subscriptions = new SubscriptionModel(kGridColumn, this);
     m_subscriptionGrid = new SubscriptionGrid(page);
     m_subscriptionGrid->setObjectName(QStringLiteral("subscriptionGrid"));
+    m_subscriptionGrid->setAccessibleName(QStringLiteral("Подписки"));
     m_subscriptionGrid->setModel(m_subscriptions);
     m_subscriptionGrid->setGeometry(designRect(11, 66, 401, 222));
 

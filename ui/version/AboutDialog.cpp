@@ -85,6 +85,8 @@ AboutDialog::AboutDialog(QWidget* parent)
     m_webMoneyAccount = accountField(maker::kWebMoneyAccount, accountLeft, scaled(100), m_panel);
     m_yandexMoneyAccount->setObjectName(QStringLiteral("yandexMoneyAccount"));
     m_webMoneyAccount->setObjectName(QStringLiteral("webMoneyAccount"));
+    m_yandexMoneyAccount->setAccessibleName(QStringLiteral("Счёт 1"));
+    m_webMoneyAccount->setAccessibleName(QStringLiteral("Счёт 2"));
     // The captions sit on their fields' text lines.
     for (auto [caption, field] : {std::pair{support, m_yandexMoneyAccount},
                                   {yandexMoney, m_yandexMoneyAccount},

@@ -28,6 +28,7 @@ NewVersionDialog::NewVersionDialog(const settings::VersionNotice& notice, QWidge
     setObjectName(QStringLiteral("newVersionDialog"));
     m_notes = new QPlainTextEdit(m_panel);
     m_notes->setObjectName(QStringLiteral("notesMemo"));
+    m_notes->setAccessibleName(QStringLiteral("Что нового"));
     m_notes->setGeometry(scaled(11), scaled(5), m_panel->width() - scaled(22), scaled(118));
     m_notes->setReadOnly(true);
     m_notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
