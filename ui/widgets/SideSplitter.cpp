@@ -51,6 +51,9 @@ void SideSplitter::applyShare()
 void SideSplitter::resizeEvent(QResizeEvent* event)
 {
     QSplitter::resizeEvent(event);
+    // A maximised window keeps the width it was given (it was saved so) until the user drags.
+    if (!m_dragged && m_pendingWidth >= 0 && window()->isMaximized())
+        m_share = -1;
     applyShare();
 }
 
