@@ -151,10 +151,6 @@ void ProjectDetailsPanel::showNoProject()
     m_memo->clear();
     m_filling = false;
     m_memo->setReadOnly(true);
-    m_memo->setToolTip(kOpenLinkHint);
-    m_memo->viewport()->setMouseTracking(true);
-    m_memo->viewport()->installEventFilter(this);
-    new DescriptionLinks(m_memo->document());
     m_projectId = -1;
     m_edited = false;
 }

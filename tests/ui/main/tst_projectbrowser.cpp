@@ -171,8 +171,9 @@ private slots:
         QTest::addColumn<QString>("cy");
         QTest::addColumn<QString>("column");
         QTest::addColumn<bool>("labelShown");
-        QTest::newRow("no budget") << 0 << QString() << u"0 "_s << false;
-        QTest::newRow("zero with a currency") << 0 << u"USD"_s << u"0 USD"_s << true;
+        // A budget of nothing shows nothing in the column, whatever currency came with it.
+        QTest::newRow("no budget") << 0 << QString() << QString() << false;
+        QTest::newRow("zero with a currency") << 0 << u"USD"_s << QString() << true;
         QTest::newRow("amount") << 1500 << u"руб."_s << u"1500 руб."_s << true;
     }
 
@@ -196,6 +197,7 @@ private slots:
             addProject(u"R%1"_s.arg(i), m_now.addSecs(-i * 60));
         // Exactly two days old is still recent.
         addProject(u"edge"_s, m_now.addDays(-2));
+        subscribeUnreachable(); // with no subscription the first-start guide stands in its place
         ui::MainWindow* window = startShown();
         QVERIFY(window);
         QCOMPARE(window->browser()->recentGrid()->footerText(), u"Всего: 4"_s);

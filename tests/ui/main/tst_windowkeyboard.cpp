@@ -144,7 +144,7 @@ private slots:
         QVERIFY(report);
         QTRY_VERIFY(report->isVisible());
         QCoreApplication::processEvents();
-        QVERIFY(report->fontMetrics().horizontalAdvance(report->text()) > report->width());
+        QVERIFY(report->fontMetrics().horizontalAdvance(report->plainText()) > report->width());
         QVERIFY2(report->shownText().endsWith(u'…'), qPrintable(report->shownText()));
         QVERIFY(report->fontMetrics().horizontalAdvance(report->shownText()) <= report->contentsRect().width());
         QVERIFY(report->toolTip().contains(failed.error));
