@@ -552,4 +552,76 @@ struct TitleColumn
 inline const QString kUpdateTitleSortKey =
     QStringLiteral("UPDATE projects SET TitleSortKey = :TitleSortKey WHERE id = :id");
 
+// ---- Market figures ------------------------------------------------------------------------
+
+/// The market's figures take the dates the program writes, which begin with the year's digits:
+/// a text another tool left there (a word, a NULL) falls outside ':' (the character after '9').
+/// New projects per hour of each day since :since (local time text; '' for the whole archive),
+/// read from the date index alone. Hour is "yyyy-MM-dd HH".
+inline const QString kSelectMarketHours =
+    QStringLiteral("SELECT substr(DateCreate, 1, 13) AS Hour, count(*) FROM projects "
+                   "WHERE DateCreate >= :since AND DateCreate < ':' GROUP BY Hour");
+struct MarketHourColumn
+{
+    enum : int
+    {
+        Hour,
+        Projects
+    };
+};
+/// The projects since :since with the subscriptions their category links fall under: a
+/// subscription to a whole section takes every link into it, one to a subsection the links to
+/// that subsection. The order is fixed (CROSS JOIN) so that the date index drives and each
+/// project's links come from their own index; a project linked twice into one section counts
+/// once there.
+inline const QString kMarketSubscriptionLinks = QStringLiteral(
+    "FROM projects AS p CROSS JOIN project_cat AS pc ON pc.project = p.id "
+    "CROSS JOIN category AS c ON c.id = pc.category "
+    "CROSS JOIN setCat AS s ON s.cat = c.cat AND s.subcat IN (0, c.subcat) "
+    "WHERE p.DateCreate >= :since AND p.DateCreate < ':' ");
+/// New projects per day and subscription. Day is "yyyy-MM-dd".
+inline const QString kSelectMarketSectionDays =
+    QStringLiteral("SELECT substr(p.DateCreate, 1, 10) AS Day, s.id AS Section, count(DISTINCT p.id) ") +
+    kMarketSubscriptionLinks + QStringLiteral("GROUP BY Day, Section");
+struct MarketSectionDayColumn
+{
+    enum : int
+    {
+        Day,
+        Section,
+        Projects
+    };
+};
+/// How many projects of each subscription have each budget in roubles (0: without a budget),
+/// by the filter's rates; the quartiles are read off these counts in order.
+inline const QString kSelectMarketSectionBudgets =
+    QStringLiteral("SELECT s.id AS Section, ") + kBudgetInRoubles +
+    QStringLiteral(" AS Roubles, count(DISTINCT p.id) ") + kMarketSubscriptionLinks +
+    QStringLiteral("GROUP BY Section, Roubles ORDER BY Section, Roubles");
+struct MarketBudgetColumn
+{
+    enum : int
+    {
+        Section,
+        Roubles,
+        Projects
+    };
+};
+/// The subscriptions as the settings list them: their key and name.
+inline const QString kSelectMarketSections = QStringLiteral("SELECT id, name FROM setCat ORDER BY id");
+struct MarketSectionColumn
+{
+    enum : int
+    {
+        Id,
+        Name
+    };
+};
+/// Whether the archive holds any project at all. Its column: ValueColumn::Value.
+inline const QString kSelectAnyProject = QStringLiteral("SELECT EXISTS (SELECT 1 FROM projects)");
+/// The projects of one day, :from inclusive to :to exclusive (local time text), by key.
+/// Its column: KeyColumn::Id (id).
+inline const QString kSelectProjectIdsBetween =
+    QStringLiteral("SELECT id FROM projects WHERE DateCreate >= :from AND DateCreate < :to ORDER BY id");
+
 } // namespace kestrova::store::sql
