@@ -204,11 +204,11 @@ MarketFigures readMarketFigures(const QSqlDatabase& db, MarketPeriod period, con
     return figures;
 }
 
-std::vector<qint64> readProjectIdsOfDay(const QSqlDatabase& db, const QDate& day)
+std::vector<qint64> readProjectIdsOfDays(const QSqlDatabase& db, const QDate& first, const QDate& last)
 {
     QSqlQuery query = prepare(db, sql::kSelectProjectIdsBetween);
-    query.bindValue(u":from"_s, startOfDay(day));
-    query.bindValue(u":to"_s, startOfDay(day.addDays(1)));
+    query.bindValue(u":from"_s, startOfDay(first));
+    query.bindValue(u":to"_s, startOfDay(last.addDays(1)));
     exec(query);
     return readKeys(query);
 }

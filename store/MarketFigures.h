@@ -68,7 +68,8 @@ QString marketPeriodStart(MarketPeriod period, const QDateTime& now);
 /// category links, the budgets grouped by value): no project is read whole. Throws StoreError.
 MarketFigures readMarketFigures(const QSqlDatabase& db, MarketPeriod period, const QDateTime& now);
 
-/// The keys of the projects that came on `day`, ascending. Throws StoreError.
-std::vector<qint64> readProjectIdsOfDay(const QSqlDatabase& db, const QDate& day);
+/// The keys of the projects that came from `first` to `last` (whole days), ascending. Throws
+/// StoreError.
+std::vector<qint64> readProjectIdsOfDays(const QSqlDatabase& db, const QDate& first, const QDate& last);
 
 } // namespace kestrova::store

@@ -619,7 +619,7 @@ struct MarketSectionColumn
 };
 /// Whether the archive holds any project at all. Its column: ValueColumn::Value.
 inline const QString kSelectAnyProject = QStringLiteral("SELECT EXISTS (SELECT 1 FROM projects)");
-/// The projects of one day, :from inclusive to :to exclusive (local time text), by key.
+/// The projects of some days, :from inclusive to :to exclusive (local time text), by key.
 /// Its column: KeyColumn::Id (id).
 inline const QString kSelectProjectIdsBetween =
     QStringLiteral("SELECT id FROM projects WHERE DateCreate >= :from AND DateCreate < :to ORDER BY id");

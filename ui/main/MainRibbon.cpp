@@ -1,6 +1,7 @@
 #include "ui/main/MainRibbon.h"
 
 #include "ui/main/FilterBar.h"
+#include "ui/market/MarketIcon.h"
 #include "ui/widgets/Icons.h"
 #include "ui/widgets/RibbonGroup.h"
 #include "ui/widgets/Skin.h"
@@ -27,6 +28,7 @@ const QString kAutoUpdateCaption = u"Автообновление"_s;
 const QString kMarkAllReadCaption = u"Отметить все\nкак прочитанные"_s;
 const QString kMarkAllReadHint = u"Отметить все как прочитанные"_s;
 const QString kSettingsCaption = u"Настройки"_s;
+const QString kMarketCaption = u"Рынок"_s;
 // Its caption and hint end with a line break.
 const QString kAboutCaption = u"О программе\n"_s;
 const QString kExitCaption = u"Выход"_s;
@@ -58,13 +60,14 @@ MainRibbon::MainRibbon(harvest::SharedState& state, QWidget* parent)
     m_filterBar->setObjectName(u"filterBar"_s);
     m_filterGroup->addWidget(m_filterBar);
 
-    // Small buttons in one column: the filter and the updates keep the room.
+    // Small buttons in columns: the filter and the updates keep the room.
     RibbonGroup* tools = addGroup(kGroupTools, 0, kToolsCollapse);
     m_settings =
         tools->addSmallButton(u"settingsButton"_s, kSettingsCaption, commandIcon(CommandIcon::Settings));
     m_about = tools->addSmallButton(u"aboutButton"_s, kAboutCaption.trimmed(), commandIcon(CommandIcon::About));
     m_about->setToolTip(kAboutCaption);
     m_exit = tools->addSmallButton(u"exitButton"_s, kExitCaption, commandIcon(CommandIcon::Exit));
+    m_market = tools->addSmallButton(u"marketButton"_s, kMarketCaption, marketIcon());
 
     addNewVersionEntry();
 }

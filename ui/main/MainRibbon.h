@@ -15,9 +15,9 @@ class RibbonGroup;
 
 /// The main window's ribbon, left to right: "Обновление" (update now, the auto-update toggle,
 /// mark all projects read),
-/// "Фильтр" (the filter bar), "Инструменты" (settings, About, exit), and at the right end the
-/// new-version notice, hidden until a newer release is known. Every button's hint is its
-/// caption. It only builds and lays out; the window decides what the buttons do.
+/// "Фильтр" (the filter bar), "Инструменты" (the market's charts, settings, About, exit), and at the right
+/// end the new-version notice, hidden until a newer release is known. Every button's hint is its caption. It
+/// only builds and lays out; the window decides what the buttons do.
 class MainRibbon : public Ribbon
 {
     Q_OBJECT
@@ -29,6 +29,7 @@ public:
     QToolButton* updateButton() const { return m_update; }
     QToolButton* autoUpdateButton() const { return m_autoUpdate; }
     QToolButton* markAllReadButton() const { return m_markAllRead; }
+    QToolButton* marketButton() const { return m_market; }
     QToolButton* settingsButton() const { return m_settings; }
     QToolButton* aboutButton() const { return m_about; }
     QToolButton* exitButton() const { return m_exit; }
@@ -44,6 +45,7 @@ private:
     QToolButton* m_update = nullptr;
     QToolButton* m_autoUpdate = nullptr;
     QToolButton* m_markAllRead = nullptr;
+    QToolButton* m_market = nullptr;
     QToolButton* m_settings = nullptr;
     QToolButton* m_about = nullptr;
     QToolButton* m_exit = nullptr;

@@ -19,6 +19,7 @@
 #include "ui/main/UndoButton.h"
 #include "ui/main/UpdateStatus.h"
 #include "ui/main/Workspace.h"
+#include "ui/market/MarketWindow.h"
 #include "ui/widgets/Icons.h"
 #include "ui/widgets/SideSplitter.h"
 #include "ui/widgets/Skin.h"
@@ -174,6 +175,7 @@ void MainWindow::connectCommands()
     connect(m_ribbon->autoUpdateButton(), &QToolButton::clicked, this, handle(&MainWindow::toggleAutoUpdate));
     connect(m_ribbon->settingsButton(), &QToolButton::clicked, this, handle(&MainWindow::showSettings));
     connect(m_ribbon->aboutButton(), &QToolButton::clicked, this, handle(&MainWindow::showAbout));
+    connect(m_ribbon->marketButton(), &QToolButton::clicked, this, handle(&MainWindow::showMarket));
     connect(m_ribbon->exitButton(), &QToolButton::clicked, this, handle(&MainWindow::exitProgram));
     connect(m_ribbon->newVersionButton(), &QToolButton::clicked, this, handle(&MainWindow::showNewVersion));
     connect(m_ribbon->markAllReadButton(), &QToolButton::clicked, m_browser->projectActions(),
@@ -241,6 +243,8 @@ void MainWindow::addShortcuts()
         button->setToolTip(kHintWithShortcut.arg(hint, keys.toString(QKeySequence::NativeText)));
     };
     addShortcut(updateButton(), QKeySequence(Qt::Key_F5), updateButton()->toolTip());
+    addShortcut(m_ribbon->marketButton(), QKeySequence(Qt::CTRL | Qt::Key_M),
+                m_ribbon->marketButton()->toolTip());
     addShortcut(m_ribbon->exitButton(), QKeySequence(Qt::CTRL | Qt::Key_Q),
                 m_ribbon->exitButton()->toolTip());
 }
@@ -437,6 +441,21 @@ void MainWindow::showAbout()
 void MainWindow::showNewVersion()
 {
     showModal(m_newVersionDialog);
+}
+
+void MainWindow::showMarket()
+{
+    if (!m_market) {
+        m_market = new MarketWindow(m_workspace->databasePath, m_options.clock, this);
+        connect(m_market, &MarketWindow::projectsRequested, this,
+                [this](const QDate& first, const QDate& last) {
+                    guarded(this, [&] {
+                        bringToFront();
+                        m_browser->showProjectsOfDays(first, last);
+                    });
+                });
+    }
+    m_market->open();
 }
 
 void MainWindow::exitProgram()

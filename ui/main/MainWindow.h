@@ -24,6 +24,7 @@ class UpdateRunner;
 namespace kestrova::ui {
 
 class AutoUpdate;
+class MarketWindow;
 class Notifier;
 class ProjectBrowser;
 class RunNews;
@@ -105,6 +106,8 @@ public:
     QWidget* newVersionEntry() const { return m_ribbon->newVersionEntry(); }
     Tray* tray() const { return m_tray; }
     Notifier* notifier() const { return m_notifier; }
+    /// The window "Рынок" once it has been opened, else null.
+    MarketWindow* marketWindow() const { return m_market; }
     /// The status bar's report of what went wrong in the last run; hidden when nothing did.
     RunReport* runProblemsLabel() const { return m_runReport; }
     /// "Остановить" in the status bar, shown while a run goes.
@@ -133,6 +136,8 @@ private slots:
     void showSubscriptionSettings();
     void showAbout();
     void showNewVersion();
+    /// The window "Рынок", counted anew; a click on its bars narrows the lists here.
+    void showMarket();
     void onBalloonClicked(kestrova::ui::Tray::Balloon kind);
     void onRunFinished(const kestrova::harvest::RunSummary& summary);
     /// "Обновление: 3 из 12" in the status bar and the tray's hint while a run goes.
@@ -188,6 +193,7 @@ private:
     UndoButton* m_undoButton = nullptr;
     Tray* m_tray = nullptr;
     Notifier* m_notifier = nullptr;
+    MarketWindow* m_market = nullptr;
 
     QPointer<QDialog> m_settingsDialog;
     QPointer<QDialog> m_aboutDialog;

@@ -2,6 +2,7 @@
 
 #include "base/Logging.h"
 #include "store/Connection.h"
+#include "store/MarketFigures.h"
 #include "store/ProjectDetails.h"
 #include "store/ProjectSearch.h"
 #include "store/StoreError.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -34,6 +36,8 @@ namespace kestrova::ui {
 using namespace Qt::StringLiterals;
 
 const QString ProjectBrowser::kSearchPlaceholder = u"Поиск"_s;
+const QString ProjectBrowser::kDayPlaceholder = u"Проекты за %1 (Escape — все)"_s;
+const QString ProjectBrowser::kDaysPlaceholder = u"Проекты с %1 по %2 (Escape — все)"_s;
 
 namespace {
 
@@ -132,6 +136,8 @@ void ProjectBrowser::connectParts()
     auto* clearSearch = new QShortcut(QKeySequence::Cancel, m_searchEdit);
     clearSearch->setContext(Qt::WidgetShortcut);
     connect(clearSearch, &QShortcut::activated, m_searchEdit, &QLineEdit::clear);
+    // An empty field changes nothing when cleared: the lists of some days widen all the same.
+    connect(clearSearch, &QShortcut::activated, m_searchTimer, qOverload<>(&QTimer::start));
     connect(m_readTimer, &QTimer::timeout, this, &ProjectBrowser::markViewedProjectRead);
     connect(m_projectActions, &ProjectActions::rowChosenByMenu, this, [this] { m_restedOn = false; });
     connect(m_projectActions, &ProjectActions::markAllReadUndone, this, [this] {
@@ -349,7 +355,30 @@ std::shared_ptr<const std::vector<qint64>> ProjectBrowser::searchMatches() const
 
 void ProjectBrowser::searchProjects()
 {
-    const auto matches = searchMatches();
+    m_searchEdit->setPlaceholderText(kSearchPlaceholder);
+    showMatches(searchMatches());
+}
+
+void ProjectBrowser::showProjectsOfDays(const QDate& first, const QDate& last)
+{
+    if (!m_connection.isOpen())
+        return;
+    const auto days = std::make_shared<const std::vector<qint64>>(
+        store::readProjectIdsOfDays(m_connection.database(), first, last));
+    {
+        const QSignalBlocker quiet(m_searchEdit);
+        m_searchEdit->clear();
+    }
+    const QString format = u"dd.MM.yyyy"_s;
+    m_searchEdit->setPlaceholderText(
+        first == last ? kDayPlaceholder.arg(first.toString(format))
+                      : kDaysPlaceholder.arg(first.toString(format), last.toString(format)));
+    m_searchEdit->setFocus(Qt::OtherFocusReason);
+    showMatches(days);
+}
+
+void ProjectBrowser::showMatches(const std::shared_ptr<const std::vector<qint64>>& matches)
+{
     bool currentChanged = false;
     for (const auto& [list, grid] : {std::pair{m_recentList, m_recentGrid}, {m_archiveList, m_archiveGrid}}) {
         const store::ProjectRow* before = list->project(grid->view()->currentRow());

@@ -45,6 +45,9 @@ class ProjectBrowser : public QWidget
 
 public:
     static const QString kSearchPlaceholder;
+    /// What the search field says while the lists show the projects of some days.
+    static const QString kDayPlaceholder;
+    static const QString kDaysPlaceholder;
     /// How long a project must stay current in the shown, active window to count as seen.
     static constexpr int kReadAfterMs = 1000;
     /// A note is written this long after the last key typed into it (and whenever the project
@@ -83,6 +86,10 @@ public:
     BrowserPlace place() const;
     /// Goes back to `place` (after openLists): a project no longer listed leaves its page as it is.
     void restorePlace(const BrowserPlace& place);
+    /// Narrows both lists to the projects that came from `first` to `last` (a bar of the window
+    /// "Рынок"), the search cleared; a search typed, or Escape, shows them all again. Throws
+    /// store::StoreError.
+    void showProjectsOfDays(const QDate& first, const QDate& last);
     /// Writes what the user typed into the current project's description. Throws.
     void saveDescription();
     /// Starts counting the time the project in view has been seen (the window came to the front).
@@ -123,6 +130,8 @@ private:
     /// Narrows both lists to the projects that the search text finds (all with an empty one);
     /// each list stays on its project while the search finds it.
     void searchProjects();
+    /// Narrows both lists to `matches` (all with null), each staying on its project if shown.
+    void showMatches(const std::shared_ptr<const std::vector<qint64>>& matches);
     /// The unread counts in the page captions.
     void showUnreadCounts();
     /// What the search text finds, for ProjectListModel::setMatches; null without a search.

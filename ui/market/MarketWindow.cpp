@@ -103,6 +103,14 @@ bool MarketWindow::chartsShown() const
     return m_pages->currentWidget() == m_charts;
 }
 
+void MarketWindow::open()
+{
+    refresh();
+    show();
+    raise();
+    activateWindow();
+}
+
 void MarketWindow::refresh()
 {
     const int request = ++m_request;

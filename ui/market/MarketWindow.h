@@ -34,7 +34,9 @@ public:
     MarketWindow(const QString& databasePath, std::function<QDateTime()> clock, QWidget* parent = nullptr);
     ~MarketWindow() override;
 
-    /// Counts the chosen period anew (the window was opened again, a run brought projects).
+    /// Shows the window in front, counted anew (a run may have brought projects since).
+    void open();
+    /// Counts the chosen period anew and redraws when the figures arrive.
     void refresh();
 
     store::MarketPeriod period() const;
