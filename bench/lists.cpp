@@ -13,6 +13,7 @@
 #include "harvest/UpdateRunner.h"
 #include "store/Compaction.h"
 #include "store/Connection.h"
+#include "store/MarketFigures.h"
 #include "store/Query.h"
 #include "store/Schema.h"
 #include "store/Script.h"
@@ -23,12 +24,14 @@
 #include "ui/main/ProjectGrid.h"
 #include "ui/main/ProjectListModel.h"
 #include "ui/main/Workspace.h"
+#include "ui/market/MarketWindow.h"
 #include "ui/widgets/GridView.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -38,6 +41,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 using namespace kestrova;
@@ -190,6 +194,66 @@ void print(const QString& what, double ms, double mib = -1)
     if (mib >= 0)
         out << ", " << QString::number(mib, 'f', 1) << " MiB";
     out << Qt::endl;
+}
+
+/// The window "Рынок" on the archive at `path`, with six subscriptions (three whole sections,
+/// three subsections): the time from asking to the charts drawn, when it opens (30 days) and
+/// when the user picks each period; the median of five each.
+void benchMarket(const QString& path)
+{
+    {
+        store::Connection connection;
+        connection.openFile(path);
+        QSqlQuery subscribe = store::prepare(connection.database(), store::sql::kInsertSubscription);
+        for (const auto& [cat, subcat, name] : {std::tuple{1, 0, QStringLiteral("Разработка сайтов")},
+                                                {2, 0, QStringLiteral("Программирование")},
+                                                {3, 0, QStringLiteral("Дизайн")},
+                                                {1, 3, QStringLiteral("Верстка")},
+                                                {2, 22, QStringLiteral("Парсинг данных")},
+                                                {4, 42, QStringLiteral("Копирайтинг")}}) {
+            subscribe.bindValue(QStringLiteral(":cat"), cat);
+            subscribe.bindValue(QStringLiteral(":subcat"), subcat);
+            subscribe.bindValue(QStringLiteral(":name"), name);
+            store::exec(subscribe);
+        }
+        QSqlQuery count = store::exec(connection.database(), QStringLiteral("SELECT count(*) FROM projects"));
+        out << "market window over " << (count.next() ? count.value(0).toLongLong() : 0) << " projects"
+            << Qt::endl;
+    }
+    const auto median = [](std::vector<double> times) {
+        std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+        return times[times.size() / 2];
+    };
+    // Until the figures asked for by `ask` are in view.
+    const auto drawn = [](ui::MarketWindow& window, const auto& ask) {
+        QEventLoop loop;
+        QObject::connect(&window, &ui::MarketWindow::figuresShown, &loop, &QEventLoop::quit);
+        ask();
+        loop.exec();
+        QApplication::processEvents();
+    };
+    std::vector<double> opens;
+    for (int i = 0; i < 5; ++i) {
+        ui::MarketWindow window(path, [] { return QDateTime::currentDateTime(); });
+        opens.push_back(milliseconds([&] { drawn(window, [&] { window.open(); }); }));
+    }
+    print(QStringLiteral("market: open (30 days), charts drawn"), median(opens));
+    ui::MarketWindow window(path, [] { return QDateTime::currentDateTime(); });
+    drawn(window, [&] { window.open(); });
+    for (const auto& [period, name] : {std::pair{store::MarketPeriod::Week, QStringLiteral("7 days")},
+                                       {store::MarketPeriod::Quarter, QStringLiteral("90 days")},
+                                       {store::MarketPeriod::All, QStringLiteral("all")},
+                                       {store::MarketPeriod::Month, QStringLiteral("30 days")}}) {
+        std::vector<double> redraws;
+        for (int i = 0; i < 5; ++i) {
+            // From another period, so that choosing this one counts anew.
+            const auto other =
+                period == store::MarketPeriod::Week ? store::MarketPeriod::All : store::MarketPeriod::Week;
+            drawn(window, [&] { window.setPeriod(other); });
+            redraws.push_back(milliseconds([&] { drawn(window, [&] { window.setPeriod(period); }); }));
+        }
+        print(QStringLiteral("market: redraw for %1").arg(name), median(redraws));
+    }
 }
 
 } // namespace
@@ -365,5 +429,6 @@ int main(int argc, char** argv)
 
     window.reset();
     QDir::setCurrent(current.path());
+    benchMarket(path);
     return 0;
 }
