@@ -237,23 +237,36 @@ void benchMarket(const QString& path)
         ui::MarketWindow window(path, [] { return QDateTime::currentDateTime(); });
         opens.push_back(milliseconds([&] { drawn(window, [&] { window.open(); }); }));
     }
-    print(QStringLiteral("market: open (30 days), charts drawn"), median(opens));
+    print(QStringLiteral("market: open (30 days counted), charts drawn"), median(opens));
+    // As a user picks the periods one after the other, just after opening: each waits for its
+    // count (done behind the one in view) if that hasn't ended yet.
     ui::MarketWindow window(path, [] { return QDateTime::currentDateTime(); });
     drawn(window, [&] { window.open(); });
-    for (const auto& [period, name] : {std::pair{store::MarketPeriod::Week, QStringLiteral("7 days")},
-                                       {store::MarketPeriod::Quarter, QStringLiteral("90 days")},
-                                       {store::MarketPeriod::All, QStringLiteral("all")},
-                                       {store::MarketPeriod::Month, QStringLiteral("30 days")}}) {
+    const std::vector<std::pair<store::MarketPeriod, QString>> periods = {
+        {store::MarketPeriod::Week, QStringLiteral("7 days")},
+        {store::MarketPeriod::Quarter, QStringLiteral("90 days")},
+        {store::MarketPeriod::All, QStringLiteral("all")},
+        {store::MarketPeriod::Month, QStringLiteral("30 days")}};
+    for (const auto& [period, name] : periods)
+        print(QStringLiteral("market: pick %1 just after opening").arg(name),
+              milliseconds([&] { drawn(window, [&] { window.setPeriod(period); }); }));
+    for (const auto& [period, name] : periods) {
         std::vector<double> redraws;
         for (int i = 0; i < 5; ++i) {
-            // From another period, so that choosing this one counts anew.
             const auto other =
                 period == store::MarketPeriod::Week ? store::MarketPeriod::All : store::MarketPeriod::Week;
             drawn(window, [&] { window.setPeriod(other); });
             redraws.push_back(milliseconds([&] { drawn(window, [&] { window.setPeriod(period); }); }));
         }
-        print(QStringLiteral("market: redraw for %1").arg(name), median(redraws));
+        print(QStringLiteral("market: redraw for %1 (counted)").arg(name), median(redraws));
     }
+    // What one count costs the loader's thread, without the charts.
+    store::Connection connection;
+    connection.openFile(path);
+    for (const auto& [period, name] : periods)
+        print(QStringLiteral("market: count %1 alone").arg(name), milliseconds([&] {
+                  store::readMarketFigures(connection.database(), period, QDateTime::currentDateTime());
+              }));
 }
 
 } // namespace

@@ -209,12 +209,17 @@ private slots:
         QCOMPARE(budgets.shareWithoutBudget(), share);
     }
 
-    void projectsOfADayAreFoundByTheirDate()
+    void projectsOfSomeDaysAreFoundByTheirDates()
     {
         fillArchive();
-        QCOMPARE(store::readProjectIdsOfDay(db(), QDate(2026, 12, 12)),
+        const QDate saturday(2026, 12, 12);
+        QCOMPARE(store::readProjectIdsOfDays(db(), saturday, saturday),
                  (std::vector<qint64>{m_ids[2], m_ids[3]}));
-        QCOMPARE(store::readProjectIdsOfDay(db(), QDate(2026, 12, 11)), std::vector<qint64>());
+        QCOMPARE(store::readProjectIdsOfDays(db(), QDate(2026, 12, 11), QDate(2026, 12, 11)),
+                 std::vector<qint64>());
+        // A month's bar: the last second of its last day belongs to it.
+        QCOMPARE(store::readProjectIdsOfDays(db(), QDate(2026, 12, 1), saturday),
+                 (std::vector<qint64>{m_ids[2], m_ids[3], m_ids[4], m_ids[5]}));
     }
 
     void anEmptyArchiveHasNoDays()

@@ -105,6 +105,9 @@ bool MarketWindow::chartsShown() const
 
 void MarketWindow::open()
 {
+    ++m_opening;
+    m_counted.clear();
+    m_pending.clear();
     refresh();
     show();
     raise();
@@ -113,27 +116,54 @@ void MarketWindow::open()
 
 void MarketWindow::refresh()
 {
-    const int request = ++m_request;
+    const auto counted = m_counted.find(period());
+    if (counted != m_counted.cend()) {
+        showFigures(counted->second, {});
+        return;
+    }
     if (!chartsShown())
         m_sentence->setText(kCountingText);
-    const store::MarketPeriod chosen = period();
+    count(period());
+}
+
+void MarketWindow::count(store::MarketPeriod period)
+{
+    if (!m_pending.insert(period).second)
+        return;
+    const int opening = m_opening;
     const QDateTime now = m_clock();
     // The window outlives every count (its destructor waits for the thread), and what a count
     // posts back to it is dropped if it is destroyed before that is handled.
-    QMetaObject::invokeMethod(m_loader, [loader = m_loader, window = this, request, chosen, now] {
-        loader->load(chosen, now,
-                     [window, request](const store::MarketFigures& figures, const QString& error) {
-                         QMetaObject::invokeMethod(window, [window, request, figures, error] {
-                             window->showFigures(request, figures, error);
+    QMetaObject::invokeMethod(m_loader, [loader = m_loader, window = this, opening, period, now] {
+        loader->load(period, now,
+                     [window, opening, period](const store::MarketFigures& figures, const QString& error) {
+                         QMetaObject::invokeMethod(window, [window, opening, period, figures, error] {
+                             window->onCounted(opening, period, figures, error);
                          });
                      });
     });
 }
 
-void MarketWindow::showFigures(int request, const store::MarketFigures& figures, const QString& error)
+void MarketWindow::onCounted(int opening, store::MarketPeriod period, const store::MarketFigures& figures,
+                             const QString& error)
 {
-    if (request != m_request)
-        return; // the user has chosen another period since
+    if (opening != m_opening)
+        return;
+    m_pending.erase(period);
+    if (error.isEmpty())
+        m_counted[period] = figures;
+    if (period != this->period())
+        return; // counted ahead, or the user has chosen another period since
+    showFigures(figures, error);
+    if (!error.isEmpty())
+        return;
+    for (const PeriodChoice& choice : kPeriods)
+        if (!m_counted.contains(choice.period))
+            count(choice.period);
+}
+
+void MarketWindow::showFigures(const store::MarketFigures& figures, const QString& error)
+{
     if (!error.isEmpty()) {
         m_sentence->setText(kFailedText.arg(error));
         m_pages->setCurrentWidget(m_sentence);

@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <set>
 
 class QComboBox;
 class QLabel;
@@ -20,7 +22,9 @@ class MarketLoader;
 /// The window "Рынок": what the archive tells of the market over the period the user picks
 /// (7, 30, 90 days or all of it): MarketCharts, or a sentence when there is nothing to draw.
 /// The figures are counted on a thread of its own (MarketLoader) with its own connection to
-/// the database file; the window redraws when they arrive. Window thread.
+/// the database file; the window redraws when they arrive. Once the chosen period is in view,
+/// the other periods are counted behind it, so that picking one only redraws; each opening
+/// counts afresh. Window thread.
 class MarketWindow : public QWidget
 {
     Q_OBJECT
@@ -36,7 +40,7 @@ public:
 
     /// Shows the window in front, counted anew (a run may have brought projects since).
     void open();
-    /// Counts the chosen period anew and redraws when the figures arrive.
+    /// Draws the chosen period: at once when it is counted, else when its count arrives.
     void refresh();
 
     store::MarketPeriod period() const;
@@ -56,7 +60,11 @@ signals:
     void projectsRequested(const QDate& first, const QDate& last);
 
 private:
-    void showFigures(int request, const store::MarketFigures& figures, const QString& error);
+    /// Asks the loader for `period`, unless it is being counted already.
+    void count(store::MarketPeriod period);
+    void onCounted(int opening, store::MarketPeriod period, const store::MarketFigures& figures,
+                   const QString& error);
+    void showFigures(const store::MarketFigures& figures, const QString& error);
 
     std::function<QDateTime()> m_clock;
     QThread m_thread;
@@ -65,8 +73,10 @@ private:
     QStackedWidget* m_pages;
     QLabel* m_sentence;
     MarketCharts* m_charts;
-    /// The latest count asked for: what an older one brings is dropped.
-    int m_request = 0;
+    /// Counts of an earlier opening are dropped when they arrive.
+    int m_opening = 0;
+    std::map<store::MarketPeriod, store::MarketFigures> m_counted;
+    std::set<store::MarketPeriod> m_pending;
 };
 
 } // namespace kestrova::ui
