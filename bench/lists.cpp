@@ -196,30 +196,33 @@ void print(const QString& what, double ms, double mib = -1)
     out << Qt::endl;
 }
 
-/// The window "Рынок" on the archive at `path`, with six subscriptions (three whole sections,
-/// three subsections): the time from asking to the charts drawn, when it opens (30 days) and
-/// when the user picks each period; the median of five each.
+/// Six subscriptions for the window "Рынок" (three whole sections, three subsections).
+void subscribeForMarket(const QString& path)
+{
+    store::Connection connection;
+    connection.openFile(path);
+    QSqlQuery subscribe = store::prepare(connection.database(), store::sql::kInsertSubscription);
+    for (const auto& [cat, subcat, name] : {std::tuple{1, 0, QStringLiteral("Разработка сайтов")},
+                                            {2, 0, QStringLiteral("Программирование")},
+                                            {3, 0, QStringLiteral("Дизайн")},
+                                            {1, 3, QStringLiteral("Верстка")},
+                                            {2, 22, QStringLiteral("Парсинг данных")},
+                                            {4, 42, QStringLiteral("Копирайтинг")}}) {
+        subscribe.bindValue(QStringLiteral(":cat"), cat);
+        subscribe.bindValue(QStringLiteral(":subcat"), subcat);
+        subscribe.bindValue(QStringLiteral(":name"), name);
+        store::exec(subscribe);
+    }
+    QSqlQuery count = store::exec(connection.database(), QStringLiteral("SELECT count(*) FROM projects"));
+    out << "market window over " << (count.next() ? count.value(0).toLongLong() : 0) << " projects"
+        << Qt::endl;
+}
+
+/// The window "Рынок" on the archive at `path`, with the subscriptions above: the time from
+/// asking to the charts drawn, when it opens (30 days) and when the user picks each period.
 void benchMarket(const QString& path)
 {
-    {
-        store::Connection connection;
-        connection.openFile(path);
-        QSqlQuery subscribe = store::prepare(connection.database(), store::sql::kInsertSubscription);
-        for (const auto& [cat, subcat, name] : {std::tuple{1, 0, QStringLiteral("Разработка сайтов")},
-                                                {2, 0, QStringLiteral("Программирование")},
-                                                {3, 0, QStringLiteral("Дизайн")},
-                                                {1, 3, QStringLiteral("Верстка")},
-                                                {2, 22, QStringLiteral("Парсинг данных")},
-                                                {4, 42, QStringLiteral("Копирайтинг")}}) {
-            subscribe.bindValue(QStringLiteral(":cat"), cat);
-            subscribe.bindValue(QStringLiteral(":subcat"), subcat);
-            subscribe.bindValue(QStringLiteral(":name"), name);
-            store::exec(subscribe);
-        }
-        QSqlQuery count = store::exec(connection.database(), QStringLiteral("SELECT count(*) FROM projects"));
-        out << "market window over " << (count.next() ? count.value(0).toLongLong() : 0) << " projects"
-            << Qt::endl;
-    }
+    subscribeForMarket(path);
     const auto median = [](std::vector<double> times) {
         std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
         return times[times.size() / 2];
