@@ -230,9 +230,14 @@ void benchMarket(const QString& path)
     // Until the figures asked for by `ask` are in view.
     const auto drawn = [](ui::MarketWindow& window, const auto& ask) {
         QEventLoop loop;
-        QObject::connect(&window, &ui::MarketWindow::figuresShown, &loop, &QEventLoop::quit);
+        bool shown = false; // a counted period is drawn at once, before the loop would start
+        QObject::connect(&window, &ui::MarketWindow::figuresShown, &loop, [&] {
+            shown = true;
+            loop.quit();
+        });
         ask();
-        loop.exec();
+        if (!shown)
+            loop.exec();
         QApplication::processEvents();
     };
     std::vector<double> opens;
