@@ -263,7 +263,8 @@ void benchMarket(const QString& path)
         for (int i = 0; i < 5; ++i) {
             const auto other =
                 period == store::MarketPeriod::Week ? store::MarketPeriod::All : store::MarketPeriod::Week;
-            drawn(window, [&] { window.setPeriod(other); });
+            if (window.period() != other) // choosing the period in view draws nothing
+                drawn(window, [&] { window.setPeriod(other); });
             redraws.push_back(milliseconds([&] { drawn(window, [&] { window.setPeriod(period); }); }));
         }
         print(QStringLiteral("market: redraw for %1 (counted)").arg(name), median(redraws));
