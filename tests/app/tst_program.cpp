@@ -9,6 +9,7 @@
 #include "store/Query.h"
 #include "store/Sql.h"
 #include "tests/support/HttpsTestServer.h"
+#include "tests/ui/ModalAnswer.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFeeds.h"
 #include "ui/AutoUpdate.h"
@@ -234,7 +235,9 @@ private slots:
                 false); // not confirmed: the end confirms it
             ui::FilterBar* bar = program->mainWindow().filterBar();
             bar->keywordsEdit()->setText(u"не сохранено"_s); // edited, never saved
+            test::ModalAnswer declined(u"Не сохранять"_s);
             program->mainWindow().exitProgram();
+            QCOMPARE(declined.texts.size(), 1);
         }
         const settings::IniFile ini(iniPath());
         QCOMPARE(ini.readInteger(u"AutoUpdate"_s, u"Period"_s, 0), 25);

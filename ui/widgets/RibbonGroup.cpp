@@ -15,7 +15,7 @@ namespace kestrova::ui {
 namespace {
 
 constexpr int kSmallImage = 16;
-constexpr int kSmallPerColumn = 3;
+constexpr int kSmallPerColumn = 4;
 
 /// The panel a collapsed group drops down: a popup that Escape closes like a menu.
 class DropDown : public QFrame
