@@ -1491,14 +1491,14 @@ private slots:
         QTest::newRow("240 KiB in 4 lines") << withLines(4, 60 * 1024) << true;
         QTest::newRow("300 KiB in 5 lines") << withLines(5, 60 * 1024) << false;
         TestResponse malformed = TestResponse::ok(rss({Item{"a"}}));
-        malformed.headers.append({"Not A Name", "value"});
+        malformed.headers.append({QByteArray("Not A Name"), QByteArray("value")});
         QTest::newRow("a malformed line") << malformed << false;
         TestResponse redirect = TestResponse::withStatus(301);
         redirect.headers = {{"Location", "/moved/feed.xml"}};
         QTest::newRow("a redirect") << withLines(1, 16, redirect) << true;
         QTest::newRow("a redirect with a line of 100 KiB") << withLines(1, 100 * 1024, redirect) << false;
         TestResponse packed = TestResponse::ok(test::gzip(rss({Item{"a"}})));
-        packed.headers.append({"Content-Encoding", "gzip"});
+        packed.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
         QTest::newRow("gzip with 100 lines") << withLines(97, 16, packed) << true;
         QTest::newRow("gzip with 101 lines") << withLines(98, 16, packed) << false;
     }
