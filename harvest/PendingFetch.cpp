@@ -19,6 +19,11 @@ QString PendingFetch::notUnpacked(const QByteArray& encoding)
     return u"Ответ сервера не распаковывается (%1)"_s.arg(QString::fromLatin1(encoding));
 }
 
+QString PendingFetch::headerRefused()
+{
+    return u"Сервер ответил, но заголовок ответа слишком велик или искажён"_s;
+}
+
 PendingFetch::PendingFetch(QNetworkReply* reply, int deadlineMs, const QUrl& url, QNetworkRequest request)
     : m_request(std::move(request))
     , m_reply(reply)
@@ -52,6 +57,10 @@ void PendingFetch::follow()
 void PendingFetch::takeHeaders()
 {
     m_headers = true;
+    if (headerWasRefused()) {
+        fail(FailureKind::NotAFeed, headerRefused());
+        return;
+    }
     const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() > FeedFetcher::kMaxBodySize)
         fail(FailureKind::NotAFeed, tooLarge());
@@ -83,6 +92,19 @@ void PendingFetch::takeBody()
         refuse(FailureKind::NotAFeed, notUnpacked(m_encoding));
     else if (status == BodyInflater::Status::TooLarge || m_body.size() > FeedFetcher::kMaxBodySize)
         refuse(FailureKind::NotAFeed, tooLarge());
+}
+
+bool PendingFetch::headerWasRefused() const
+{
+    // Qt's HTTP/1 reader drops every field of a header beyond its limits (a line of 100 KiB or
+    // more, more than 100 lines, more than 256 KiB in all) or with a malformed line, and tells
+    // nothing: it reads on as if the answer had no header, so without a length the body never
+    // ends while the server keeps the connection open, and the request would wait out its
+    // timeout. Any server sends some field (its length or framing, its date), so a status
+    // without a single field is such a header.
+    return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
+           m_reply->rawHeaderPairs().isEmpty() &&
+           !m_reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
 }
 
 bool PendingFetch::unpackedWhole() const

@@ -48,6 +48,8 @@ public:
     static QString tooLarge();
     /// The error of a compressed body that doesn't unpack.
     static QString notUnpacked(const QByteArray& encoding);
+    /// The error of an answer whose header the network library threw away.
+    static QString headerRefused();
 
 private:
     friend class FeedFetcher;
@@ -59,8 +61,10 @@ private:
     bool closedUnanswered() const;
     /// Follows `reply`, the same request sent once more, instead of the failed one.
     void resend(QNetworkReply* reply);
-    /// The answer's headers are in: checks its size and encoding.
+    /// The answer's headers are in: checks that they were taken, the size and the encoding.
     void takeHeaders();
+    /// Whether the answer's header was thrown away as it came: a status and not one field.
+    bool headerWasRefused() const;
     /// Adds what the reply has brought to the body, unpacked; fails the fetch when it can't.
     void takeBody();
     /// After the answer came in whole: false when its compressed body ended early.

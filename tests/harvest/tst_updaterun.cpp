@@ -1469,6 +1469,61 @@ private slots:
         QCOMPARE(m_reports[0].errorKind, FailureKind::NotAFeed);
     }
 
+    void answerHeaders_data()
+    {
+        QTest::addColumn<TestResponse>("response");
+        QTest::addColumn<bool>("read"); // else refused at once, not after the timeout
+
+        // The server adds Content-Length after the fields given; ok() gives Content-Type.
+        const auto withLines = [](int count, qsizetype size,
+                                  TestResponse response = TestResponse::ok(rss({Item{"a"}}))) {
+            for (int i = 0; i < count; ++i)
+                response.headers.append({"X-Line-" + QByteArray::number(i), QByteArray(size, 'v')});
+            return response;
+        };
+        QTest::newRow("a line of 60 KiB") << withLines(1, 60 * 1024) << true;
+        QTest::newRow("a line just under 100 KiB") << withLines(1, 100 * 1024 - 64) << true;
+        QTest::newRow("a line of 100 KiB") << withLines(1, 100 * 1024) << false;
+        QTest::newRow("a line of 1 MiB") << withLines(1, 1024 * 1024) << false;
+        QTest::newRow("100 lines") << withLines(98, 16) << true;
+        QTest::newRow("101 lines") << withLines(99, 16) << false;
+        QTest::newRow("1000 short lines, 100 KiB in all") << withLines(1000, 80) << false;
+        QTest::newRow("240 KiB in 4 lines") << withLines(4, 60 * 1024) << true;
+        QTest::newRow("300 KiB in 5 lines") << withLines(5, 60 * 1024) << false;
+        TestResponse malformed = TestResponse::ok(rss({Item{"a"}}));
+        malformed.headers.append({QByteArray("Not A Name"), QByteArray("value")});
+        QTest::newRow("a malformed line") << malformed << false;
+        TestResponse redirect = TestResponse::withStatus(301);
+        redirect.headers = {{"Location", "/moved/feed.xml"}};
+        QTest::newRow("a redirect") << withLines(1, 16, redirect) << true;
+        QTest::newRow("a redirect with a line of 100 KiB") << withLines(1, 100 * 1024, redirect) << false;
+        TestResponse packed = TestResponse::ok(test::gzip(rss({Item{"a"}})));
+        packed.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+        QTest::newRow("gzip with 100 lines") << withLines(97, 16, packed) << true;
+        QTest::newRow("gzip with 101 lines") << withLines(98, 16, packed) << false;
+    }
+
+    void answerHeaders()
+    {
+        // The network library throws away a header beyond its limits and would wait for the body
+        // until the timeout: the feed fails as soon as the header is in, and the next one is read.
+        QFETCH(TestResponse, response);
+        QFETCH(bool, read);
+        writeIni(5); // time enough for a header of 1 MiB on a busy machine
+        addSubscription(1, 1);
+        addSubscription(1, 2);
+        m_server.setResponse(feedTarget(1, 1), response);
+        m_server.setResponse(u"/moved/feed.xml"_s, TestResponse::ok(rss({Item{"a"}})));
+        serveFeed(1, 2, rss({Item{"b"}}));
+
+        const harvest::RunSummary summary = run();
+        QCOMPARE(summary.feedsFailed, read ? 0 : 1);
+        QCOMPARE(m_reports[0].error, read ? QString() : harvest::PendingFetch::headerRefused());
+        QCOMPARE(m_reports[0].errorKind, read ? FailureKind::None : FailureKind::NotAFeed);
+        QCOMPARE(health(1, 1).lastError, m_reports[0].error);
+        QCOMPARE(storedGuids(), read ? (QStringList{u"a"_s, u"b"_s}) : QStringList{u"b"_s});
+    }
+
     void compressedAnswers()
     {
         QFETCH(QByteArray, encoding);
