@@ -109,13 +109,17 @@ private slots:
             std::reverse(titles.begin(), titles.end());
         QCOMPARE(titles, (QStringList{u"Без бюджета"_s, u"Лендинг №2"_s, u"Лендинг №11"_s, u"Лендинг №101"_s}));
 
-        // A project without a budget shows no amount.
+        // Budgets descending: the three equal ones newest first, the one without a budget last,
+        // showing no amount.
         clickHeader(grid, ui::ProjectListModel::BudgetColumn);
         if (shownGuids(list).first() == u"none"_s)
             clickHeader(grid, ui::ProjectListModel::BudgetColumn);
-        QCOMPARE(shownGuids(list).last(), u"none"_s);
+        QCOMPARE(shownGuids(list), (QStringList{u"n11"_s, u"n101"_s, u"n2"_s, u"none"_s}));
         QCOMPARE(list->index(3, ui::ProjectListModel::BudgetColumn).data().toString(), QString());
         QCOMPARE(list->index(0, ui::ProjectListModel::BudgetColumn).data().toString(), u"500 руб."_s);
+        // Ascending, equal budgets stay newest first.
+        clickHeader(grid, ui::ProjectListModel::BudgetColumn);
+        QCOMPARE(shownGuids(list), (QStringList{u"none"_s, u"n11"_s, u"n101"_s, u"n2"_s}));
     }
 
     void firstStartGuideStandsAloneInTheEmptyList()
