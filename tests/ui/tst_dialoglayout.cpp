@@ -3,6 +3,7 @@
 #include "store/Subscriptions.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/ui/AccessibleCheck.h"
+#include "tests/ui/FocusCheck.h"
 #include "tests/ui/LayoutCheck.h"
 #include "ui/AutoUpdate.h"
 #include "ui/main/FilterBar.h"
@@ -224,23 +225,10 @@ private slots:
         if (auto* slider = qobject_cast<ui::TickSlider*>(control))
             control = slider->slider(); // the part that takes the focus
 
-        // The focus elsewhere in the same window, then on the control, as Tab moves it.
         QWidget* elsewhere = control == dialog.okButton() ? static_cast<QWidget*>(dialog.pages()->tabBar())
                                                           : dialog.okButton();
-        elsewhere->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(!control->hasFocus());
-        const QImage without = control->grab().toImage();
-        control->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(control->hasFocus());
-        const QImage with = control->grab().toImage();
-
-        QVERIFY(with != without);
-        int ring = 0;
-        for (int y = 0; y < with.height(); ++y) {
-            for (int x = 0; x < with.width(); ++x)
-                ring += QColor(with.pixel(x, y)) == ui::skin::kFocusRing;
-        }
-        QVERIFY2(ring >= std::min(with.width(), with.height()), qPrintable(QString::number(ring)));
+        const QString problem = test::focusRingProblem(control, elsewhere);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     void fixedDialogsOfferOnlyTheCloseBox_data()
