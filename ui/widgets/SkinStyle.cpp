@@ -4,6 +4,8 @@
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -15,6 +17,13 @@ namespace {
 bool hasFocus(const QStyleOption* option)
 {
     return option && option->state.testFlag(QStyle::State_HasFocus);
+}
+
+/// The field inside a spin box or an editable combo box.
+bool partOfAnotherControl(const QWidget* widget)
+{
+    const QWidget* parent = widget ? widget->parentWidget() : nullptr;
+    return qobject_cast<const QAbstractSpinBox*>(parent) || qobject_cast<const QComboBox*>(parent);
 }
 
 } // namespace
@@ -35,8 +44,7 @@ void SkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
     case PE_PanelLineEdit:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         // A spin box's or a combo box's own field: its control wears the ring.
-        if (hasFocus(option) &&
-            !(widget && widget->parentWidget() && widget->parentWidget()->focusProxy() == widget))
+        if (hasFocus(option) && !partOfAnotherControl(widget))
             drawFocusRing(*painter, option->rect);
         return;
     default:
