@@ -351,6 +351,8 @@ int main(int argc, char** argv)
               milliseconds([&] { archive.sort(ui::ProjectListModel::TitleColumn, Qt::DescendingOrder); }));
         print(QStringLiteral("sort the archive by budget"),
               milliseconds([&] { archive.sort(ui::ProjectListModel::BudgetColumn, Qt::AscendingOrder); }));
+        print(QStringLiteral("sort the archive by budget, descending"),
+              milliseconds([&] { archive.sort(ui::ProjectListModel::BudgetColumn, Qt::DescendingOrder); }));
         print(QStringLiteral("sort the archive by date"),
               milliseconds([&] { archive.sort(ui::ProjectListModel::DateColumn, Qt::DescendingOrder); }));
     }

@@ -35,8 +35,10 @@ CREATE INDEX projects_guid ON projects (guid);
 CREATE INDEX projects_date ON projects (DateCreate);
 CREATE INDEX projects_unread ON projects (DateCreate) WHERE Unread <> 0;
 CREATE INDEX projects_title_key ON projects (TitleSortKey, DateCreate DESC, id DESC);
--- Budgets in roubles, by the filter's rates, for the lists' budget order.
+-- Budgets in roubles, by the filter's rates, for the lists' budget orders: one index each way,
+-- so that equal budgets list the newest first in both.
 CREATE INDEX projects_budget_value ON projects (ifnull(Budget, 0) = 0 DESC, ifnull(Budget, 0) * CASE ifnull(Cy, '') WHEN '$' THEN 30 WHEN 'FM' THEN 30 WHEN 'Euro' THEN 40 ELSE 1 END, DateCreate DESC, id DESC);
+CREATE INDEX projects_budget_value_desc ON projects (ifnull(Budget, 0) = 0, ifnull(Budget, 0) * CASE ifnull(Cy, '') WHEN '$' THEN 30 WHEN 'FM' THEN 30 WHEN 'Euro' THEN 40 ELSE 1 END DESC, DateCreate DESC, id DESC);
 
 -- The full-text index of titles and descriptions that the lists' search asks, read from projects
 -- itself. Its tokenizer 'kestrova' is Kestrova's own (letter case, 'ё' and accents folded, every

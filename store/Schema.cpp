@@ -122,7 +122,7 @@ bool hasCurrentSearchIndex(const QSqlDatabase& db)
     return matching == current.size();
 }
 
-constexpr int kListIndexes = 3; // budget value, title key, unread
+constexpr int kListIndexes = 4; // budget value both ways, title key, unread
 
 /// Whether the titles' keys were made the way titleSortKey makes them now.
 bool titleKeysMarked(const QSqlDatabase& db)
@@ -172,10 +172,10 @@ void ensureGuidWidth(const QSqlDatabase& db, Progress& progress)
     const qint64 sequence = number(db, sql::kSelectProjectsSequence);
     // The search index's view names projects, which would stop the rename: the index goes
     // (the table's triggers go with it) and is made anew from the rebuilt table.
-    execAll(db,
-            {&sql::kCopyIntoProjectsWide, &sql::kDropSearchIndex, &sql::kDropSearchText, &sql::kDropProjects,
-             &sql::kRenameProjectsWide, &sql::kCreateProjectsGuidIndex, &sql::kCreateProjectsDateIndex,
-             &sql::kCreateTitleSortKeyIndex, &sql::kCreateBudgetValueIndex});
+    execAll(db, {&sql::kCopyIntoProjectsWide, &sql::kDropSearchIndex, &sql::kDropSearchText,
+                 &sql::kDropProjects, &sql::kRenameProjectsWide, &sql::kCreateProjectsGuidIndex,
+                 &sql::kCreateProjectsDateIndex, &sql::kCreateTitleSortKeyIndex,
+                 &sql::kCreateBudgetValueIndex, &sql::kCreateBudgetValueDescIndex});
     if (sequence > 0) {
         for (const QString* statement : {&sql::kInsertProjectsSequence, &sql::kRaiseProjectsSequence}) {
             QSqlQuery keep = prepare(db, *statement);
@@ -189,7 +189,7 @@ void ensureGuidWidth(const QSqlDatabase& db, Progress& progress)
 /// key its key (those of older files, those that other tools wrote).
 void ensureListOrders(const QSqlDatabase& db, Progress& progress)
 {
-    exec(db, sql::kCreateBudgetValueIndex);
+    execAll(db, {&sql::kCreateBudgetValueIndex, &sql::kCreateBudgetValueDescIndex});
     // Keys made another way (numbers as plain text) are made anew.
     if (!titleKeysMarked(db))
         exec(db, sql::kClearTitleSortKeys);

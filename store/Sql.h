@@ -135,7 +135,8 @@ inline const QString kUpgradeBusyTimeout = QStringLiteral("PRAGMA busy_timeout =
 /// What the shape of a file up to date has besides its columns and tables.
 inline const QString kCountListIndexes =
     QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
-                   "('projects_budget_value', 'projects_title_key', 'projects_unread')");
+                   "('projects_budget_value', 'projects_budget_value_desc', 'projects_title_key', "
+                   "'projects_unread')");
 inline const QString kAnyTitleWithoutSortKey =
     QStringLiteral("SELECT EXISTS (SELECT 1 FROM projects WHERE TitleSortKey IS NULL)");
 /// The key counter of projects (AUTOINCREMENT): the rebuild for the guid's width keeps it, so a
@@ -188,12 +189,14 @@ inline QString budgetInRoubles()
 }
 inline const QString kBudgetInRoubles = budgetInRoubles();
 /// Budgets by their value in roubles; projects without a budget come first ascending, last
-/// descending. Read from the value's index (kCreateBudgetValueIndex, the same terms);
-/// descending is the exact reverse.
+/// descending; equal budgets newest first both ways. Each order reads an index of its own terms
+/// (kCreateBudgetValueIndex, kCreateBudgetValueDescIndex): one index read backwards would list
+/// equal budgets oldest first in one of them.
 inline const QString kOrderByBudgetAsc = QStringLiteral(" ORDER BY ifnull(Budget, 0) = 0 DESC, ") +
                                          kBudgetInRoubles + QStringLiteral(" ASC, DateCreate DESC, id DESC");
 inline const QString kOrderByBudgetDesc = QStringLiteral(" ORDER BY ifnull(Budget, 0) = 0 ASC, ") +
-                                          kBudgetInRoubles + QStringLiteral(" DESC, DateCreate ASC, id ASC");
+                                          kBudgetInRoubles +
+                                          QStringLiteral(" DESC, DateCreate DESC, id DESC");
 
 /// One row of a list as the grid shows it. Budget is the amount, a blank and the currency.
 inline const QString kSelectProjectRow = QStringLiteral(
@@ -531,6 +534,11 @@ inline const QString kCreateBudgetValueIndex =
     QStringLiteral(
         "CREATE INDEX IF NOT EXISTS projects_budget_value ON projects (ifnull(Budget, 0) = 0 DESC, ") +
     kBudgetInRoubles + QStringLiteral(", DateCreate DESC, id DESC)");
+/// The descending budget order's index.
+inline const QString kCreateBudgetValueDescIndex =
+    QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS projects_budget_value_desc ON projects (ifnull(Budget, 0) = 0, ") +
+    kBudgetInRoubles + QStringLiteral(" DESC, DateCreate DESC, id DESC)");
 /// Rows without a key: those of older files, and those that other tools wrote.
 inline const QString kSelectTitlesWithoutSortKey =
     QStringLiteral("SELECT id, title FROM projects WHERE TitleSortKey IS NULL");

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -134,14 +135,16 @@ QStringList schemaOf(const QSqlDatabase& db)
 }
 
 /// Makes `db` a file of the previous version, holding two projects: without the titles' sort
-/// keys, the unread marks, the description flag, the search index and the feeds' health.
+/// keys, the unread marks, the description flag, the search index, the descending budget order's
+/// index and the feeds' health.
 void makePreviousVersion(const QSqlDatabase& db)
 {
     for (const QString& statement :
          {store::sql::kDropSearchInsertTrigger, store::sql::kDropSearchDeleteTrigger,
           store::sql::kDropSearchUpdateTrigger, store::sql::kDropSearchIndex, store::sql::kDropSearchText,
           u"DROP INDEX projects_title_key"_s, u"DROP INDEX projects_unread"_s,
-          u"ALTER TABLE projects DROP COLUMN TitleSortKey"_s, u"ALTER TABLE projects DROP COLUMN Unread"_s,
+          u"DROP INDEX projects_budget_value_desc"_s, u"ALTER TABLE projects DROP COLUMN TitleSortKey"_s,
+          u"ALTER TABLE projects DROP COLUMN Unread"_s,
           u"ALTER TABLE projects DROP COLUMN DescriptionEdited"_s, u"DROP TABLE feed_health"_s})
         store::exec(db, statement);
     for (const auto& [guid, title] : {std::pair{u"b"_s, u"банан"_s}, {u"a"_s, u"Арбуз"_s}}) {
@@ -704,14 +707,19 @@ private slots:
         QCOMPARE(recentGuids(db(), store::ProjectOrder::Budget),
                  (QStringList{u"none"_s, u"none, older"_s, u"100 Euro"_s, u"5000 грн"_s, u"200 FM"_s,
                               u"6000 руб."_s, u"15000 руб."_s, u"3500 $"_s}));
-        QStringList descending = recentGuids(db(), store::ProjectOrder::Budget);
-        std::reverse(descending.begin(), descending.end());
-        QCOMPARE(recentGuids(db(), store::ProjectOrder::Budget, false), descending);
+        // Descending, equal budgets stay newest first, and those without a budget come last.
+        QCOMPARE(recentGuids(db(), store::ProjectOrder::Budget, false),
+                 (QStringList{u"3500 $"_s, u"15000 руб."_s, u"200 FM"_s, u"6000 руб."_s, u"5000 грн"_s,
+                              u"100 Euro"_s, u"none"_s, u"none, older"_s}));
 
-        // Both orders read the value's index; no list is sorted anew.
-        for (const QString& order : {store::sql::kOrderByBudgetAsc, store::sql::kOrderByBudgetDesc}) {
+        // Each order reads an index of its own; no list is sorted anew.
+        const std::pair<QString, QString> orders[] = {
+            {store::sql::kOrderByBudgetAsc, u"projects_budget_value"_s},
+            {store::sql::kOrderByBudgetDesc, u"projects_budget_value_desc"_s}};
+        for (const auto& [order, index] : orders) {
             const QString plan = queryPlan(db(), store::sql::kSelectArchivedProjectIds + order);
-            QVERIFY2(!plan.contains(u"TEMP B-TREE"_s) && plan.contains(u"projects_budget_value"_s),
+            QVERIFY2(!plan.contains(u"TEMP B-TREE"_s) &&
+                         plan.contains(QRegularExpression(u"\\b%1\\b"_s.arg(index))),
                      qPrintable(plan));
         }
     }

@@ -1,11 +1,15 @@
 #include "harvest/SharedState.h"
 #include "store/Connection.h"
+#include "store/Subscriptions.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/ui/AccessibleCheck.h"
+#include "tests/ui/FocusCheck.h"
 #include "tests/ui/LayoutCheck.h"
 #include "ui/AutoUpdate.h"
 #include "ui/main/FilterBar.h"
 #include "ui/settings/SettingsDialog.h"
+#include "ui/settings/SubscriptionGrid.h"
+#include "ui/settings/SubscriptionModel.h"
 #include "ui/version/AboutDialog.h"
 #include "ui/version/NewVersionDialog.h"
 #include "ui/widgets/Skin.h"
@@ -19,10 +23,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSlider>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QSlider>
 #include <QTest>
 
 #include <functional>
@@ -47,6 +53,7 @@ private slots:
         QStandardPaths::setTestModeEnabled(true); // the settings dialog reads the autostart entry
         QVERIFY(m_dir.isValid());
         m_connection.openFile(test::makeDatabase(m_dir.path()));
+        ui::applyDarkSkin(*qApp); // the program's own look, as it starts
     }
 
     void captionsShowInFull_data()
@@ -140,6 +147,88 @@ private slots:
             before = label;
         }
         QVERIFY(!slider->slider()->accessibleName().isEmpty());
+    }
+
+    void subscriptionNamesShowWhole_data()
+    {
+        QTest::addColumn<double>("fontScale");
+        QTest::newRow("fonts 1x") << 1.0;
+        QTest::newRow("fonts 1.5x") << 1.5;
+    }
+    void subscriptionNamesShowWhole()
+    {
+        // The longest names the exchange's sections make wrap instead of being cut.
+        QFETCH(double, fontScale);
+        const test::DesktopFontScale fonts(fontScale);
+        const QStringList names{u"Разработка мобильных приложений • Кроссплатформенная разработка"_s,
+                                u"Программирование • Программирование для сотовых телефонов и КПК"_s,
+                                u"Тексты • Весь раздел"_s};
+        QList<qint64> added;
+        for (int i = 0; i < names.size(); ++i)
+            added << store::addSubscription(m_connection.database(), 900 + i, 0, names[i]).value_or(-1);
+        const auto removeAdded = qScopeGuard([&] {
+            for (const qint64 id : added)
+                store::removeSubscription(m_connection.database(), id);
+        });
+
+        ui::SettingsDialog dialog(m_autoUpdate, m_dir.filePath(u"Kestrova.ini"_s), m_connection.database());
+        dialog.pages()->setCurrentIndex(1);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        ui::SubscriptionGrid* grid = dialog.subscriptionGrid();
+        const QFontMetrics metrics(grid->font());
+        const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        for (int row = 0; row < dialog.subscriptions()->rowCount(); ++row) {
+            const QModelIndex name = dialog.subscriptions()->index(row, ui::SubscriptionModel::NameColumn);
+            const QString text = name.data().toString();
+            const QRect cell = grid->visualRect(name);
+            const QRect needed =
+                metrics.boundingRect(QRect(0, 0, cell.width() - margin, 10000), Qt::TextWordWrap, text);
+            QVERIFY2(needed.height() <= cell.height() && needed.width() <= cell.width() - margin,
+                     qPrintable(u"%1: %2x%3 in %4x%5"_s.arg(text)
+                                    .arg(needed.width())
+                                    .arg(needed.height())
+                                    .arg(cell.width())
+                                    .arg(cell.height())));
+            QVERIFY(grid->viewport()->rect().contains(cell));
+            // The whole name in its tooltip too.
+            QCOMPARE(name.data(Qt::ToolTipRole).toString(), text);
+        }
+    }
+
+    void focusedControlsWearTheRing_data()
+    {
+        // What has the keyboard focus is plain to see: the control paints otherwise than without
+        // it, with the focus ring's colour in a line as long as its side.
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("subscription grid") << 1 << u"subscriptionGrid"_s;
+        QTest::newRow("page tabs") << 0 << u"pageTabs"_s;
+        QTest::newRow("ОК") << 0 << u"okButton"_s;
+        QTest::newRow("auto-update check box") << 0 << u"autoUpdateCheck"_s;
+        QTest::newRow("period slider") << 0 << u"periodSlider"_s;
+        QTest::newRow("section combo box") << 1 << u"sectionCombo"_s;
+        QTest::newRow("Добавить") << 1 << u"addButton"_s;
+    }
+    void focusedControlsWearTheRing()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, name);
+        ui::SettingsDialog dialog(m_autoUpdate, m_dir.filePath(u"Kestrova.ini"_s), m_connection.database());
+        dialog.pages()->tabBar()->setObjectName(u"pageTabs"_s);
+        dialog.pages()->setCurrentIndex(page);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto* control = dialog.findChild<QWidget*>(name);
+        QVERIFY(control);
+        if (auto* slider = qobject_cast<ui::TickSlider*>(control))
+            control = slider->slider(); // the part that takes the focus
+
+        QWidget* elsewhere = control == dialog.okButton() ? static_cast<QWidget*>(dialog.pages()->tabBar())
+                                                          : dialog.okButton();
+        const QString problem = test::focusRingProblem(control, elsewhere);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     void fixedDialogsOfferOnlyTheCloseBox_data()

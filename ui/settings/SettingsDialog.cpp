@@ -212,19 +212,10 @@ void SettingsDialog::buildSectionsPage(QWidget* page)
 
     connect(m_sectionCombo, &QComboBox::currentIndexChanged, this, &SettingsDialog::fillSubsections);
     connect(m_addButton, &QPushButton::clicked, this, &SettingsDialog::addSubscription);
-    connect(m_removeButton, &QPushButton::clicked, this, &SettingsDialog::removeSubscription);
-    // The grid's own delete command reports its errors, unlike "Удалить".
-    connect(m_subscriptionGrid, &SubscriptionGrid::deleteConfirmed, this, [this](int row) {
-        QString error;
-        try {
-            deleteRow(row);
-        } catch (...) {
-            error = currentErrorText();
-        }
-        guarded(this, [&] { reloadSubscriptions(-1, row); });
-        if (!error.isEmpty())
-            showError(this, error);
-    });
+    // One rule for every way to delete: the grid asks first.
+    connect(m_removeButton, &QPushButton::clicked, m_subscriptionGrid, &SubscriptionGrid::deleteFocusedRow);
+    connect(m_subscriptionGrid, &SubscriptionGrid::deleteConfirmed, this,
+            &SettingsDialog::removeSubscription);
 
     setTabOrder(m_sectionCombo, m_subsectionCombo);
     setTabOrder(m_subsectionCombo, m_addButton);
@@ -332,20 +323,18 @@ void SettingsDialog::addSubscription()
         showError(this, error);
 }
 
-void SettingsDialog::removeSubscription()
+void SettingsDialog::removeSubscription(int row)
 {
-    const int row = m_subscriptionGrid->focusedRow();
-    // Its errors are dropped, as the removal's always have been.
+    QString error;
     try {
         deleteRow(row);
-    } catch (const store::StoreError& error) {
-        qCWarning(log) << "subscription not removed:" << error.message();
+    } catch (...) {
+        error = currentErrorText();
     }
-    try {
-        reloadSubscriptions(-1, row);
-    } catch (const store::StoreError& error) {
-        qCWarning(log) << "subscriptions not read:" << error.message();
-    }
+    // The grid shows the table as it now is, whatever happened above.
+    guarded(this, [&] { reloadSubscriptions(-1, row); });
+    if (!error.isEmpty())
+        showError(this, error);
 }
 
 void SettingsDialog::refreshSubscriptions()

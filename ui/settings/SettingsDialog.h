@@ -79,8 +79,10 @@ private slots:
     /// Subscribes to the chosen pair unless it is subscribed already, then re-reads the grid.
     /// Does nothing when no section is chosen. Errors are shown.
     void addSubscription();
-    /// Removes the focused subscription; errors are dropped.
-    void removeSubscription();
+    /// Removes the subscription of `row` once the grid's question was answered "Да" (asked alike
+    /// for "Удалить", the Delete key and the grid's menu), then re-reads the grid. Errors are
+    /// shown.
+    void removeSubscription(int row);
     /// Writes or removes the autostart entry as the check box says; on an error the box shows
     /// the entry as it is, and the error is shown.
     void applyAutostart(bool enabled);

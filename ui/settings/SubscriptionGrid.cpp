@@ -26,6 +26,11 @@ SubscriptionGrid::SubscriptionGrid(QWidget* parent)
     horizontalHeader()->setSectionsClickable(false);
     setSortingEnabled(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A long name ("Разработка мобильных приложений • Кроссплатформенная разработка") wraps to
+    // as many lines as it needs; a user has a few dozen subscriptions at most, so measuring
+    // every row costs nothing.
+    setWordWrap(true);
+    verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
 void SubscriptionGrid::setModel(QAbstractItemModel* model)

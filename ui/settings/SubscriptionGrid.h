@@ -5,7 +5,8 @@
 namespace kestrova::ui {
 
 /// The grid of subscriptions: a read-only grid with a row indicator and "<Список пуст>" when
-/// empty, the first column filling the width the others leave, no sorting, and the grid's own
+/// empty, the first column filling the width the others leave and wrapping a name too long for
+/// one line (its tooltip holds it whole all the same), no sorting, and the grid's own
 /// delete command (Delete key or context menu), which asks for confirmation and then emits
 /// deleteConfirmed() for the focused row.
 class SubscriptionGrid : public GridView

@@ -63,13 +63,9 @@ void RibbonButton::paintEvent(QPaintEvent*)
     option.text.clear();
     option.icon = QIcon();
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
-    if (hasFocus()) {
-        // The keyboard's place, plain to see on the dark ribbon.
-        painter.save();
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        painter.drawRect(rect().adjusted(1, 1, -1, -1));
-        painter.restore();
-    }
+    // The keyboard's place, as every focused control shows it.
+    if (hasFocus())
+        drawFocusRing(painter, rect());
 
     const QRect area = rect().adjusted(scaled(kMargin), scaled(kMargin), -scaled(kMargin), -scaled(kMargin));
     const QIcon::Mode mode = !isEnabled() ? QIcon::Disabled : underMouse() ? QIcon::Active : QIcon::Normal;

@@ -1,9 +1,11 @@
 #include "ui/widgets/Skin.h"
 
+#include "ui/widgets/SkinStyle.h"
+
 #include <QApplication>
 #include <QFontInfo>
+#include <QPainter>
 #include <QPalette>
-#include <QStyleFactory>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +21,7 @@ constexpr double kDesignPixels = 11.0;
 
 void applyDarkSkin(QApplication& app)
 {
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new SkinStyle);
 
     // Every text colour below meets 4.5:1 against the backgrounds it is drawn on (WCAG AA).
     const QColor window(40, 40, 43);
@@ -78,6 +80,16 @@ QFont uiFont(int designPixels, bool bold)
         font.setPixelSize(int(std::lround(font.pixelSize() * designPixels / kDesignPixels)));
     font.setBold(bold);
     return font;
+}
+
+void drawFocusRing(QPainter& painter, const QRect& rect)
+{
+    // Four strips rather than a pen, whose width would straddle the rectangle's edges.
+    const int width = std::min({std::max(2, scaled(2)), rect.width() / 2, rect.height() / 2});
+    painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), width), skin::kFocusRing);
+    painter.fillRect(QRect(rect.left(), rect.bottom() - width + 1, rect.width(), width), skin::kFocusRing);
+    painter.fillRect(QRect(rect.left(), rect.top(), width, rect.height()), skin::kFocusRing);
+    painter.fillRect(QRect(rect.right() - width + 1, rect.top(), width, rect.height()), skin::kFocusRing);
 }
 
 QString activeTabStyle()

@@ -4,11 +4,14 @@
 #include <QFont>
 
 class QApplication;
+class QPainter;
+class QRect;
 
 namespace kestrova::ui {
 
-/// The program's dark look: the Fusion style with a dark palette in which every text meets a
-/// contrast of 4.5:1 against its background, and the desktop's own font.
+/// The program's dark look: the Fusion style (SkinStyle, which rings the focused control) with a
+/// dark palette in which every text meets a contrast of 4.5:1 against its background, and the
+/// desktop's own font.
 void applyDarkSkin(QApplication& app);
 
 /// The windows were drawn for a desktop font of 11 pixels; a text drawn at `designPixels` there
@@ -27,10 +30,16 @@ QString activeTabStyle();
 /// The active tab's background at `height` (0 its top, 1 its bottom).
 QColor activeTabBackground(double height);
 
+/// The ring that marks the control with the keyboard focus, drawn just inside `rect`.
+void drawFocusRing(QPainter& painter, const QRect& rect);
+
 /// Colours of the skin that the palette has no role for.
 namespace skin {
 /// The active page tab: a gradient from this orange to the button face.
 inline const QColor kAccent(204, 102, 0);
+/// The ring around the control with the keyboard focus: bright against the window, the buttons
+/// and the fields alike.
+inline const QColor kFocusRing(255, 176, 64);
 /// The budget in the details panel.
 inline const QColor kBudgetGreen(96, 162, 43);
 /// What went wrong in the last run, in the status bar.

@@ -3,16 +3,23 @@
 // budgets, titles, empty lists and failures.
 #include "harvest/UpdateRunner.h"
 #include "tests/ui/AccessibleCheck.h"
+#include "tests/ui/FocusCheck.h"
 #include "tests/ui/ModalAnswer.h"
 #include "tests/ui/main/MainWindowTest.h"
 #include "ui/main/FilterBar.h"
 #include "ui/main/MainRibbon.h"
+#include "ui/main/ProjectDetailsPanel.h"
 #include "ui/main/ProjectGrid.h"
 #include "ui/main/RunReport.h"
 #include "ui/widgets/GridView.h"
+#include "ui/widgets/NumberEdit.h"
 #include "ui/widgets/RibbonGroup.h"
+#include "ui/widgets/Skin.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 
 using namespace kestrova;
@@ -89,6 +96,35 @@ private slots:
         QCOMPARE(keywords->text(QAccessible::Name), u"Ключевые слова"_s);
     }
 
+    void focusedControlsWearTheRing_data()
+    {
+        // The keyboard's place is plain to see on the main window's controls as well.
+        QTest::addColumn<std::function<QWidget*(ui::MainWindow*)>>("control");
+        const auto row = [](const char* name, std::function<QWidget*(ui::MainWindow*)> control) {
+            QTest::newRow(name) << control;
+        };
+        row("page tabs", [](ui::MainWindow* w) { return w->browser()->pages()->tabBar(); });
+        row("list", [](ui::MainWindow* w) { return w->browser()->recentGrid()->view(); });
+        row("search", [](ui::MainWindow* w) { return w->browser()->searchEdit(); });
+        row("description", [](ui::MainWindow* w) { return w->browser()->details()->descriptionMemo(); });
+        row("keywords", [](ui::MainWindow* w) { return w->filterBar()->keywordsEdit(); });
+        row("budget from", [](ui::MainWindow* w) { return w->filterBar()->budgetFromEdit(); });
+        row("Обновить", [](ui::MainWindow* w) { return w->updateButton(); });
+    }
+    void focusedControlsWearTheRing()
+    {
+        QFETCH(std::function<QWidget*(ui::MainWindow*)>, control);
+        ui::applyDarkSkin(*qApp); // the program's own look, as it starts
+        ui::MainWindow* window = startShown();
+        QVERIFY(window);
+        QWidget* focused = control(window);
+        QWidget* elsewhere = window->browser()->searchEdit();
+        if (focused == elsewhere)
+            elsewhere = window->filterBar()->keywordsEdit();
+        const QString problem = focusRingProblem(focused, elsewhere);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
     void listsShowBudgetsTitlesAndEmptiness()
     {
         // No budget shows nothing; numbers in titles sort by value.
@@ -109,13 +145,17 @@ private slots:
             std::reverse(titles.begin(), titles.end());
         QCOMPARE(titles, (QStringList{u"Без бюджета"_s, u"Лендинг №2"_s, u"Лендинг №11"_s, u"Лендинг №101"_s}));
 
-        // A project without a budget shows no amount.
+        // Budgets descending: the three equal ones newest first, the one without a budget last,
+        // showing no amount.
         clickHeader(grid, ui::ProjectListModel::BudgetColumn);
         if (shownGuids(list).first() == u"none"_s)
             clickHeader(grid, ui::ProjectListModel::BudgetColumn);
-        QCOMPARE(shownGuids(list).last(), u"none"_s);
+        QCOMPARE(shownGuids(list), (QStringList{u"n11"_s, u"n101"_s, u"n2"_s, u"none"_s}));
         QCOMPARE(list->index(3, ui::ProjectListModel::BudgetColumn).data().toString(), QString());
         QCOMPARE(list->index(0, ui::ProjectListModel::BudgetColumn).data().toString(), u"500 руб."_s);
+        // Ascending, equal budgets stay newest first.
+        clickHeader(grid, ui::ProjectListModel::BudgetColumn);
+        QCOMPARE(shownGuids(list), (QStringList{u"none"_s, u"n11"_s, u"n101"_s, u"n2"_s}));
     }
 
     void firstStartGuideStandsAloneInTheEmptyList()

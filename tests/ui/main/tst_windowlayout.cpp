@@ -1,6 +1,8 @@
 // The main window at every size and desktop font scale: the ribbon whole at the default size and
 // collapsing group by group below it (never scrolling), the details panel's share of the width
 // with a long title wrapped whole, and a saved size that does not fit the screen.
+#include "tests/support/HttpsTestServer.h"
+#include "tests/support/TestFeeds.h"
 #include "tests/ui/LayoutCheck.h"
 #include "tests/ui/main/MainWindowTest.h"
 #include "ui/main/FilterBar.h"
@@ -12,9 +14,11 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 
 using namespace kestrova;
 using namespace kestrova::test;
@@ -81,10 +85,14 @@ private slots:
         QTest::addColumn<bool>("notice");
         QTest::addColumn<double>("fontScale");
         QTest::addColumn<bool>("everyGroupOpen");
-        QTest::newRow("fonts 1x") << false << 1.0 << true;
-        QTest::newRow("fonts 1x, new version") << true << 1.0 << true;
-        QTest::newRow("fonts 1.5x") << false << 1.5 << false;
-        QTest::newRow("fonts 1.5x, new version") << true << 1.5 << false;
+        QTest::addColumn<bool>("running"); // while a run waits for the exchange
+        QTest::newRow("fonts 1x") << false << 1.0 << true << false;
+        QTest::newRow("fonts 1x, new version") << true << 1.0 << true << false;
+        QTest::newRow("fonts 1.5x") << false << 1.5 << false << false;
+        QTest::newRow("fonts 1.5x, new version") << true << 1.5 << false << false;
+        QTest::newRow("fonts 1x, a run goes") << false << 1.0 << true << true;
+        QTest::newRow("fonts 1x, new version, a run goes") << true << 1.0 << true << true;
+        QTest::newRow("fonts 1.5x, new version, a run goes") << true << 1.5 << false << true;
     }
 
     void ribbonWholeAtTheDefaultSize()
@@ -94,15 +102,31 @@ private slots:
         QFETCH(bool, notice);
         QFETCH(double, fontScale);
         QFETCH(bool, everyGroupOpen);
+        QFETCH(bool, running);
         const DesktopFontScale fonts(fontScale);
         if (notice) {
             settings::IniFile ini(iniPath());
             settings::write(ini, settings::keys::kNoticeVersion, u"9.0"_s);
         }
+        test::HttpsTestServer server;
+        if (running)
+            QVERIFY(waitingExchange(server));
         ui::MainWindow* window = startShown();
         QVERIFY(window);
         window->resize(kDefaultClient); // whatever the test screen's size
         QTRY_COMPARE(window->size(), kDefaultClient);
+        auto* stop = window->findChild<QToolButton*>(u"stopButton"_s);
+        QVERIFY(stop);
+        const auto stopRun = qScopeGuard([&] {
+            if (stop->isVisible())
+                stop->click();
+            QVERIFY(waitForRunEnd());
+        });
+        if (running) {
+            window->updateButton()->click();
+            QTRY_VERIFY(!server.requests().isEmpty()); // the run waits for the answer
+            QVERIFY(stop->isVisible() && !window->updateButton()->isEnabled());
+        }
         QCoreApplication::processEvents();
         QCOMPARE(!window->newVersionEntry()->isHidden(), notice);
 
@@ -117,6 +141,27 @@ private slots:
         QVERIFY(ribbon->exitButton()->isVisible() || ribbon->groups().last()->collapsedButton()->isVisible());
     }
 
+private:
+    /// A subscription whose feed the exchange (`server`) reads the request for and never answers.
+    bool waitingExchange(test::HttpsTestServer& server)
+    {
+        if (!server.listen())
+            return false;
+        settings::IniFile ini(iniPath());
+        settings::write(ini, settings::keys::kExchangeHost, server.host());
+        settings::write(ini, settings::keys::kCaFile, test::HttpsTestServer::caFile());
+        QSqlQuery subscribe = store::prepare(db(), store::sql::kInsertSubscription);
+        subscribe.bindValue(u":cat"_s, 1);
+        subscribe.bindValue(u":subcat"_s, 1);
+        subscribe.bindValue(u":name"_s, u"Подписка"_s);
+        store::exec(subscribe);
+        test::TestResponse silent;
+        silent.neverAnswer = true;
+        server.setResponse(test::feedTarget(1, 1), silent);
+        return true;
+    }
+
+private slots:
     void ribbonCollapsesWhenNarrow_data()
     {
         QTest::addColumn<int>("width");

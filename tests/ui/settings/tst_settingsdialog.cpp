@@ -406,7 +406,9 @@ private slots:
         QCOMPARE(subscriptions().size(), 1);
         QVERIFY(dialog->removeButton()->isEnabled());
 
+        test::ModalAnswer answering(ui::SubscriptionGrid::kYesText);
         dialog->removeButton()->click();
+        QCOMPARE(answering.texts, QStringList{ui::SubscriptionGrid::kConfirmText});
         QVERIFY(subscriptions().isEmpty());
         QCOMPARE(dialog->subscriptions()->rowCount(), 0);
         QVERIFY(!dialog->removeButton()->isEnabled());
@@ -423,15 +425,20 @@ private slots:
         QVERIFY(drawn > 20);
     }
 
-    void gridDeleteCommandAsksFirst_data()
+    void everyDeleteCommandAsksFirst_data()
     {
+        // The Delete key and "Удалить" follow one rule: the same question, the same answers.
+        QTest::addColumn<bool>("byButton");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<int>("left");
-        QTest::newRow("no") << ui::SubscriptionGrid::kNoText << 2;
-        QTest::newRow("yes") << ui::SubscriptionGrid::kYesText << 1;
+        QTest::newRow("Delete key, no") << false << ui::SubscriptionGrid::kNoText << 2;
+        QTest::newRow("Delete key, yes") << false << ui::SubscriptionGrid::kYesText << 1;
+        QTest::newRow("button, no") << true << ui::SubscriptionGrid::kNoText << 2;
+        QTest::newRow("button, yes") << true << ui::SubscriptionGrid::kYesText << 1;
     }
-    void gridDeleteCommandAsksFirst()
+    void everyDeleteCommandAsksFirst()
     {
+        QFETCH(bool, byButton);
         QFETCH(QString, answer);
         QFETCH(int, left);
 
@@ -445,7 +452,10 @@ private slots:
 
         dialog->subscriptionGrid()->setCurrentRow(0);
         test::ModalAnswer answering(answer);
-        QTest::keyClick(dialog->subscriptionGrid(), Qt::Key_Delete);
+        if (byButton)
+            dialog->removeButton()->click();
+        else
+            QTest::keyClick(dialog->subscriptionGrid(), Qt::Key_Delete);
         QCOMPARE(answering.texts, QStringList{ui::SubscriptionGrid::kConfirmText});
         QCOMPARE(dialog->subscriptions()->rowCount(), left);
         QCOMPARE(subscriptions().size(), left);
@@ -475,14 +485,16 @@ private slots:
             dialog->subscriptions()->data(dialog->subscriptions()->index(0, 0), Qt::DisplayRole).toString(),
             u"changed elsewhere"_s);
 
-        // "Удалить" drops its errors; the grid's own command reports them.
+        // "Удалить" and the grid's own command ask alike and report the error alike.
         dialog->removeButton()->click();
-        QCOMPARE(answer.texts.size(), 1);
+        QCOMPARE(answer.texts,
+                 QStringList({u"no inserts"_s, ui::SubscriptionGrid::kConfirmText, u"no deletes"_s}));
         QCOMPARE(dialog->subscriptions()->rowCount(), 1);
         QVERIFY(dialog->removeButton()->isEnabled());
         dialog->subscriptionGrid()->deleteFocusedRow();
         QCOMPARE(answer.texts,
-                 QStringList({u"no inserts"_s, ui::SubscriptionGrid::kConfirmText, u"no deletes"_s}));
+                 QStringList({u"no inserts"_s, ui::SubscriptionGrid::kConfirmText, u"no deletes"_s,
+                              ui::SubscriptionGrid::kConfirmText, u"no deletes"_s}));
         QCOMPARE(dialog->subscriptions()->rowCount(), 1);
     }
 
