@@ -26,6 +26,7 @@ namespace kestrova::ui {
 class AutoUpdate;
 class Notifier;
 class ProjectBrowser;
+class NewProjectCommands;
 class RunNews;
 class UndoButton;
 class SideSplitter;
@@ -184,6 +185,7 @@ private:
     UpdateStatus* m_status = nullptr;
     RunReport* m_runReport = nullptr;
     RunNews* m_news = nullptr;
+    NewProjectCommands* m_commands = nullptr;
     QToolButton* m_stopButton = nullptr;
     UndoButton* m_undoButton = nullptr;
     Tray* m_tray = nullptr;
