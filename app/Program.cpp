@@ -3,7 +3,10 @@
 #include "app/Startup.h"
 #include "harvest/UpdateRunner.h"
 #include "ui/main/MainWindow.h"
+#include "ui/main/ProjectBrowser.h"
+#include "ui/main/ProjectDetailsPanel.h"
 #include "ui/main/Workspace.h"
+#include "ui/settings/NotifyPage.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/version/AboutDialog.h"
 #include "ui/version/NewVersionDialog.h"
@@ -19,6 +22,8 @@ Program::Program(const StartupOptions& options)
     ui::SettingsDialog* settings = m_settings.get();
     QObject::connect(main, &ui::MainWindow::subscriptionSettingsRequested, settings,
                      [settings] { settings->showPage(ui::SettingsDialog::Page::Subscriptions); });
+    // "Проверить" runs the command for new projects on the project the window shows.
+    settings->notifyPage()->setCurrentProject([main] { return main->browser()->details()->projectId(); });
 
     m_about = std::make_unique<ui::AboutDialog>(main);
 

@@ -30,6 +30,7 @@ inline const QString kExchange = QStringLiteral("Exchange");
 inline const QString kNetwork = QStringLiteral("Network");
 inline const QString kFormMain = QStringLiteral("FormMain");
 inline const QString kRunReport = QStringLiteral("RunReport");
+inline const QString kNotify = QStringLiteral("Notify");
 
 inline const Key<bool> kWindowMaximized{kWindowPos, QStringLiteral("WindowMaximized"), false};
 /// Left and Top default to where the window is when the settings are read.
@@ -99,6 +100,10 @@ inline const Key<QString> kReportDetails{kRunReport, QStringLiteral("Details"), 
 /// The failures the user was told of and when: "cat,subcat,kind,status,time" entries separated
 /// by ";". A failure is told again when it changes, or a day later while it lasts.
 inline const Key<QString> kToldFailures{kRunReport, QStringLiteral("Told"), QString()};
+
+/// The shell command run once for each new project a run stores (empty: none), with the project
+/// in KESTROVA_* environment variables.
+inline const Key<QString> kProjectCommand{kNotify, QStringLiteral("Command"), QString()};
 
 /// The columns a list can be sorted by: a stored column outside 0 .. kSortColumns - 1 counts
 /// as not set.

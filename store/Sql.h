@@ -387,6 +387,22 @@ struct ProjectHeadlineColumn
     };
 };
 
+/// All a command run for a new project learns of it (its categories: kSelectProjectCategories).
+inline const QString kSelectProjectRecord =
+    QStringLiteral("SELECT title, link, Budget, Cy, DateCreate, description FROM projects WHERE id = :id");
+struct ProjectRecordColumn
+{
+    enum : int
+    {
+        Title,
+        Link,
+        Budget,
+        Currency,
+        DateCreate,
+        Description
+    };
+};
+
 // ---- Feed health ---------------------------------------------------------------------------
 
 /// How each subscription's feed fared, kept by (cat, subcat) so that it outlives the removal of a

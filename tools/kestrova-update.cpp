@@ -2,6 +2,7 @@
 // FOLDER/db.mdb and FOLDER/Kestrova.ini (default: as settings/DataFolders decides).
 
 #include "base/ProgramFolder.h"
+#include "harvest/ProjectCommand.h"
 #include "harvest/SharedState.h"
 #include "harvest/UpdateRunner.h"
 #include "settings/DataFolders.h"
@@ -9,6 +10,7 @@
 #include "settings/Settings.h"
 #include "settings/SettingsError.h"
 #include "store/Connection.h"
+#include "store/ProjectRecord.h"
 #include "store/Schema.h"
 #include "store/StoreError.h"
 
@@ -96,7 +98,19 @@ struct Arguments
 {
     QString folder; ///< the folder given with --dir, absolute; empty without one
     std::chrono::milliseconds lockWait = store::kLockWait;
+    std::chrono::milliseconds commandTimeLimit = harvest::ProjectCommand::kTimeLimit;
 };
+
+/// A number of seconds given with `option`, as milliseconds; nullopt when it is no such number.
+std::optional<std::chrono::milliseconds> readSeconds(const QCommandLineParser& parser,
+                                                     const QCommandLineOption& option)
+{
+    bool read = false;
+    const double seconds = parser.value(option).toDouble(&read);
+    if (!read || seconds < 0)
+        return std::nullopt;
+    return std::chrono::milliseconds(qRound64(seconds * 1000));
+}
 
 /// The current directory as the system names it; throws SettingsError when Qt can't name it.
 QString currentFolder()
@@ -146,6 +160,11 @@ std::optional<Arguments> readArguments(const QCoreApplication& app, int argc, ch
     QCommandLineOption lockWaitOption(QStringLiteral("lock-wait"), QString(), QStringLiteral("SECONDS"));
     lockWaitOption.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(lockWaitOption);
+    // How long the command for a new project may run (tests give a short one).
+    QCommandLineOption commandLimitOption(QStringLiteral("command-time-limit"), QString(),
+                                          QStringLiteral("SECONDS"));
+    commandLimitOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(commandLimitOption);
     if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
         err << "kestrova-update: "
             << (parser.errorText().isEmpty() ? u"лишние аргументы"_s : parser.errorText()) << '\n'
@@ -153,15 +172,16 @@ std::optional<Arguments> readArguments(const QCoreApplication& app, int argc, ch
         return std::nullopt;
     }
     Arguments arguments;
-    if (parser.isSet(lockWaitOption)) {
-        bool read = false;
-        const double seconds = parser.value(lockWaitOption).toDouble(&read);
-        if (!read || seconds < 0) {
-            err << u"kestrova-update: неверное время ожидания: %1"_s.arg(parser.value(lockWaitOption))
-                << '\n';
+    for (const auto& [option, value] : {std::pair{&lockWaitOption, &arguments.lockWait},
+                                        std::pair{&commandLimitOption, &arguments.commandTimeLimit}}) {
+        if (!parser.isSet(*option))
+            continue;
+        const std::optional<std::chrono::milliseconds> seconds = readSeconds(parser, *option);
+        if (!seconds) {
+            err << u"kestrova-update: неверное время ожидания: %1"_s.arg(parser.value(*option)) << '\n';
             return std::nullopt;
         }
-        arguments.lockWait = std::chrono::milliseconds(qRound64(seconds * 1000));
+        *value = *seconds;
     }
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(kDone);
@@ -261,6 +281,41 @@ int finishRun(const harvest::RunSummary& summary, const harvest::SharedState& st
     return exitCode;
 }
 
+/// Runs the user's command once for each project the run stored new and waits for them all
+/// (each within its time limit); each failure is told on `err`. They change no exit status: the
+/// projects are stored whatever the command does.
+void runProjectCommands(const QString& command, const QList<qint64>& projects, const QString& databasePath,
+                        const Arguments& arguments, QTextStream& err)
+{
+    if (command.trimmed().isEmpty() || projects.isEmpty())
+        return;
+    QList<store::ProjectRecord> records;
+    try {
+        store::Connection connection;
+        connection.openFile(databasePath, arguments.lockWait);
+        records = store::readProjectRecords(connection.database(), projects);
+    } catch (const store::StoreError& error) {
+        err << u"kestrova-update: команда для новых проектов не запущена: %1"_s.arg(error.message())
+            << Qt::endl;
+        return;
+    }
+    harvest::ProjectCommand commands(arguments.commandTimeLimit);
+    QObject::connect(
+        &commands, &harvest::ProjectCommand::finished, &commands,
+        [&err](const harvest::CommandOutcome& outcome) {
+            if (outcome.succeeded())
+                return;
+            QString line = u"kestrova-update: команда для проекта «%1»: %2"_s.arg(outcome.title.simplified(),
+                                                                                  outcome.text());
+            if (outcome.end != harvest::CommandOutcome::End::NotStarted && !outcome.detail.isEmpty())
+                line += u": "_s + outcome.detail.split(u'\n').constLast().simplified();
+            err << line << Qt::endl;
+        });
+    for (const store::ProjectRecord& record : records)
+        commands.run(command, record);
+    commands.waitUntilIdle();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -306,7 +361,10 @@ int main(int argc, char** argv)
                      });
     QObject::connect(&runner, &harvest::UpdateRunner::runFinished, &app,
                      [&](const harvest::RunSummary& summary) {
-                         QCoreApplication::exit(finishRun(summary, state, ini, out, err));
+                         const int code = finishRun(summary, state, ini, out, err);
+                         runProjectCommands(settings::read(ini, settings::keys::kProjectCommand),
+                                            summary.newProjectIds, databasePath, *arguments, err);
+                         QCoreApplication::exit(code);
                      });
 
     g_runner = &runner;

@@ -82,6 +82,7 @@ private slots:
                               << -1 << scale;
             row("settings, update page") << std::function<QWidget*()>(settings) << 0 << scale;
             row("settings, sections page") << std::function<QWidget*()>(settings) << 1 << scale;
+            row("settings, notifications page") << std::function<QWidget*()>(settings) << 2 << scale;
             row("new version") << std::function<QWidget*()>(newVersion) << -1 << scale;
             row("about") << std::function<QWidget*()>([] { return new ui::AboutDialog; }) << -1 << scale;
         }

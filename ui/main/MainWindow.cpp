@@ -8,6 +8,7 @@
 #include "ui/ErrorReport.h"
 #include "ui/main/FilterBar.h"
 #include "ui/main/MainRibbon.h"
+#include "ui/main/NewProjectCommands.h"
 #include "ui/main/Notifier.h"
 #include "ui/main/ProjectActions.h"
 #include "ui/main/ProjectBrowser.h"
@@ -100,6 +101,11 @@ MainWindow::MainWindow(std::unique_ptr<Workspace> workspace, WindowOptions optio
     m_tray = new Tray(this);
     m_notifier = new Notifier(m_tray, std::nullopt, this);
     m_news = new RunNews(m_runReport, m_notifier, m_workspace->iniFileName, m_options.clock, this);
+    m_commands = new NewProjectCommands(m_workspace->iniFileName, m_options.commandTimeLimit, this);
+    connect(m_commands, &NewProjectCommands::failed, this,
+            [this](const QList<harvest::CommandOutcome>& failures, int total) {
+                m_news->announceCommandFailures(failures, total, m_workspace->connection);
+            });
     connectCommands();
     connectRunDuties();
     connectAutoUpdate();

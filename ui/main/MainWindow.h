@@ -27,6 +27,7 @@ class AutoUpdate;
 class MarketWindow;
 class Notifier;
 class ProjectBrowser;
+class NewProjectCommands;
 class RunNews;
 class UndoButton;
 class SideSplitter;
@@ -189,6 +190,7 @@ private:
     UpdateStatus* m_status = nullptr;
     RunReport* m_runReport = nullptr;
     RunNews* m_news = nullptr;
+    NewProjectCommands* m_commands = nullptr;
     QToolButton* m_stopButton = nullptr;
     UndoButton* m_undoButton = nullptr;
     Tray* m_tray = nullptr;

@@ -8,6 +8,7 @@
 #include "ui/AutoUpdate.h"
 #include "ui/ErrorReport.h"
 #include "ui/main/MainWindow.h"
+#include "ui/main/NewProjectCommands.h"
 #include "ui/main/ProjectBrowser.h"
 #include "ui/main/RunNews.h"
 #include "ui/main/UpdateStatus.h"
@@ -176,6 +177,7 @@ void MainWindow::onRunFinished(const harvest::RunSummary& summary)
     m_tray->showRunProgress({});
     m_status->showRunEnded(); // until the next tick
     m_news->announceEnd(summary, m_workspace->connection);
+    m_commands->runFor(summary.newProjectIds, m_workspace->connection);
     // No connection at all: the next run comes as soon as the network is back.
     const bool offline =
         summary.feedsRead == 0 && !summary.failedFeeds.isEmpty() &&

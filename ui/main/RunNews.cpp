@@ -56,6 +56,16 @@ void RunNews::announceEnd(const harvest::RunSummary& summary, const store::Conne
     save();
 }
 
+void RunNews::announceCommandFailures(const QList<harvest::CommandOutcome>& failures, int total,
+                                      const store::Connection& connection)
+{
+    const QString problems = m_report->addCommandFailures(failures, total);
+    if (problems.isEmpty())
+        return;
+    m_notifier->announceRun({}, problems, connection);
+    save();
+}
+
 void RunNews::save() const
 {
     try {

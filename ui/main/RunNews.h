@@ -1,5 +1,6 @@
 #pragma once
 
+#include "harvest/CommandOutcome.h"
 #include "harvest/RunTypes.h"
 #include "ui/FailureMemory.h"
 
@@ -42,6 +43,11 @@ public:
     /// The run has ended: its report, and the news not told yet. Errors in keeping the report are
     /// logged.
     void announceEnd(const harvest::RunSummary& summary, const store::Connection& connection);
+
+    /// The commands for the new projects have ended, `failures` of `total` without success: the
+    /// report shows them and the news tells them. Errors in keeping the report are logged.
+    void announceCommandFailures(const QList<harvest::CommandOutcome>& failures, int total,
+                                 const store::Connection& connection);
 
     const FailureMemory& failures() const { return m_failures; }
 

@@ -1,13 +1,13 @@
 #include "ui/main/RunReport.h"
 
-#include <algorithm>
-
 #include "ui/FailureText.h"
 #include "ui/widgets/Skin.h"
 
 #include <QAction>
-#include <QResizeEvent>
 #include <QDateTime>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 namespace kestrova::ui {
 
@@ -27,6 +27,9 @@ const QString kFeedWaiting = u"%1: сервер просил подождать 
 const QString kFailedFeedWaits = u"%1: %2; сервер просил подождать до %3"_s;
 /// Items of read feeds that were dropped as unreadable: no failure of the run, so no balloon.
 const QString kItemsSkipped = u"Пропущено нечитаемых элементов: %1"_s;
+/// Commands for new projects that failed or were stopped at their time limit.
+const QString kCommandsFailed = u"Команда для новых проектов не выполнена: %1 из %2 — «%3»: %4"_s;
+const QString kCommandFailed = u"Команда для «%1»: %2"_s;
 /// The link beside the report's text; its address names the feed's place in the report.
 const QString kUnsubscribeLink = u" <a href=\"%1\">%2</a>"_s;
 
@@ -101,6 +104,26 @@ QString RunReport::report(const harvest::RunSummary& summary, const QDate& today
     offerUnsubscribe(summary.failedFeeds);
     show(shown.join(u"; "_s), details.join(u'\n'));
     return told.join(u'\n');
+}
+
+QString RunReport::addCommandFailures(const QList<harvest::CommandOutcome>& failures, int total)
+{
+    if (failures.isEmpty())
+        return {};
+    const harvest::CommandOutcome& first = failures.first();
+    const QString shown =
+        kCommandsFailed.arg(failures.size()).arg(total).arg(first.title.simplified(), first.text());
+    QStringList details;
+    for (const harvest::CommandOutcome& failed : failures) {
+        QString line = kCommandFailed.arg(failed.title.simplified(), failed.text());
+        if (failed.end != harvest::CommandOutcome::End::NotStarted && !failed.detail.isEmpty())
+            line += u": "_s + failed.detail.simplified();
+        details << line;
+    }
+    const QString before = toolTip();
+    show(m_text.isEmpty() ? shown : m_text + u"; "_s + shown,
+         before.isEmpty() ? details.join(u'\n') : before + u'\n' + details.join(u'\n'));
+    return shown;
 }
 
 void RunReport::restore(const QString& text, const QString& details)

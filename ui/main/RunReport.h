@@ -1,5 +1,6 @@
 #pragma once
 
+#include "harvest/CommandOutcome.h"
 #include "harvest/RunTypes.h"
 
 #include <QDate>
@@ -31,6 +32,10 @@ public:
     /// the status bar only.
     QString report(const harvest::RunSummary& summary, const QDate& today,
                    const QList<harvest::FeedReport>& toTell, bool tellRunError);
+
+    /// Adds to the report the commands for new projects that did not succeed, `failures` of
+    /// `total` (they end after the run's own report). Returns what the news says of them.
+    QString addCommandFailures(const QList<harvest::CommandOutcome>& failures, int total);
 
     /// The report as a previous session left it (see plainText() and details()).
     void restore(const QString& text, const QString& details);

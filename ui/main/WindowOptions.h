@@ -1,7 +1,10 @@
 #pragma once
 
+#include "harvest/ProjectCommand.h"
+
 #include <QDateTime>
 
+#include <chrono>
 #include <functional>
 
 namespace kestrova::ui {
@@ -16,6 +19,8 @@ struct WindowOptions
     std::function<QDateTime()> clock;
     /// Start in the tray without showing the window (the window shows where there is no tray).
     bool startHidden = false;
+    /// How long the command for a new project may run before it is killed.
+    std::chrono::milliseconds commandTimeLimit = harvest::ProjectCommand::kTimeLimit;
 };
 
 } // namespace kestrova::ui

@@ -1,13 +1,14 @@
 #include "ui/settings/SettingsDialog.h"
 
+#include "base/Logging.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "store/StoreError.h"
 #include "store/Subscriptions.h"
 #include "ui/AutoUpdate.h"
 #include "ui/ErrorReport.h"
-#include "base/Logging.h"
 #include "ui/settings/Autostart.h"
+#include "ui/settings/NotifyPage.h"
 #include "ui/settings/SubscriptionGrid.h"
 #include "ui/settings/SubscriptionModel.h"
 #include "ui/widgets/Icons.h"
@@ -30,6 +31,7 @@ namespace {
 const QString kCaption = QStringLiteral("Настройки");
 const QString kUpdatePage = QStringLiteral("Обновление");
 const QString kSectionsPage = QStringLiteral("Разделы ");
+const QString kNotifyPage = QStringLiteral("Уведомления");
 const QString kOk = QStringLiteral("ОК");
 const QString kAutoUpdate = QStringLiteral("Автоматическое обновление");
 const QString kEvery = QStringLiteral("Обновлять каждые");
@@ -99,6 +101,9 @@ SettingsDialog::SettingsDialog(AutoUpdate& autoUpdate, const QString& iniFileNam
     m_pages->addTab(sectionsPage, kSectionsPage);
     buildUpdatePage(updatePage);
     buildSectionsPage(sectionsPage);
+    m_notifyPage = new NotifyPage(iniFileName, m_connectionName);
+    m_notifyPage->setObjectName(QStringLiteral("notifyPage"));
+    m_pages->addTab(m_notifyPage, kNotifyPage);
 
     auto* panel = new QWidget(this);
     panel->setGeometry(0, size.height() - scaled(kPanelHeight), size.width(), scaled(kPanelHeight));
@@ -174,7 +179,7 @@ void SettingsDialog::showEvent(QShowEvent* event)
 
 void SettingsDialog::showPage(Page page)
 {
-    m_pages->setCurrentIndex(page == Page::Update ? 0 : 1);
+    m_pages->setCurrentIndex(page == Page::Update ? 0 : page == Page::Subscriptions ? 1 : 2);
 }
 
 void SettingsDialog::buildSectionsPage(QWidget* page)
@@ -232,6 +237,7 @@ void SettingsDialog::loadSettings()
     m_autoUpdate.setPeriod(m_periodSlider->value());
     m_autoUpdateCheck->setChecked(autoUpdate.active);
     m_pages->setTabText(1, kSectionsPage + settings::loadExchangeName(ini));
+    m_notifyPage->load();
 
     // The subscriptions, when the connection is open.
     if (database().isOpen())
@@ -270,6 +276,7 @@ void SettingsDialog::applyAutoUpdate()
 {
     settings::IniFile ini(m_iniFileName);
     settings::saveAutoUpdate(ini, {m_periodSlider->value(), m_autoUpdateCheck->isChecked()});
+    m_notifyPage->save();
 
     const bool on = m_autoUpdateCheck->isChecked();
     if (on != m_autoUpdate.isOn())

@@ -13,6 +13,7 @@ class QTabWidget;
 namespace kestrova::ui {
 
 class AutoUpdate;
+class NotifyPage;
 class SubscriptionGrid;
 class SubscriptionModel;
 class TickSlider;
@@ -36,8 +37,9 @@ class SettingsDialog : public QDialog
 public:
     enum class Page
     {
-        Update,       ///< "Обновление"
-        Subscriptions ///< "Разделы …"
+        Update,        ///< "Обновление"
+        Subscriptions, ///< "Разделы …"
+        Notify         ///< "Уведомления": the command for new projects
     };
 
     /// `db` is the main window's connection; when it is not open the subscriptions stay closed
@@ -50,9 +52,9 @@ public:
     /// The slider's position in minutes, 5..60.
     int period() const;
 
-    /// OK: writes "Period" and "Active", applies a changed on/off state to the auto-update, closes
-    /// the dialog when it is shown. Throws settings::SettingsError when the file can't be written;
-    /// the rest is then not done and the dialog stays open.
+    /// OK: writes "Period" and "Active" and the command for new projects, applies a changed on/off state to
+    /// the auto-update, closes the dialog when it is shown. Throws settings::SettingsError when the file
+    /// can't be written; the rest is then not done and the dialog stays open.
     void applyAutoUpdate();
 
     /// Reads the subscriptions and their feeds' health anew, the focused one staying focused: after
@@ -72,6 +74,7 @@ public:
     QPushButton* okButton() const { return m_okButton; }
     SubscriptionGrid* subscriptionGrid() const { return m_subscriptionGrid; }
     SubscriptionModel* subscriptions() const { return m_subscriptions; }
+    NotifyPage* notifyPage() const { return m_notifyPage; }
 
 private slots:
     /// Lists "Весь раздел" and the subsections of the chosen section.
@@ -123,6 +126,7 @@ private:
     QPushButton* m_okButton = nullptr;
     SubscriptionGrid* m_subscriptionGrid = nullptr;
     SubscriptionModel* m_subscriptions = nullptr;
+    NotifyPage* m_notifyPage = nullptr;
 
     /// The cat number of each entry of the section list, by entry index.
     QList<qint32> m_sectionNumbers;
