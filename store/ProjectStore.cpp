@@ -20,7 +20,9 @@ ProjectStore::ProjectStore(const QSqlDatabase& db)
     , m_subsectionId(prepare(db, sql::kSelectSubsectionId))
     , m_selectLink(prepare(db, sql::kSelectLink))
     , m_insertLink(prepare(db, sql::kInsertLink))
-{}
+{
+    exec(db, sql::kTempStoreMemory);
+}
 
 void ProjectStore::begin()
 {
