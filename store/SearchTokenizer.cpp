@@ -65,25 +65,32 @@ void appendUtf8(std::string& out, char32_t c)
     out.append(bytes, encodeUtf8(bytes, c));
 }
 
-/// The code point at `text[i]`, moving `i` past it; a broken sequence reads as U+FFFD.
-char32_t nextCodePoint(std::string_view text, std::size_t& i)
+/// The rest of a sequence of three or four bytes (or a broken one) that starts with `first`,
+/// `i` just past it.
+char32_t longerCodePoint(unsigned char first, std::string_view text, std::size_t& i)
 {
-    const auto byte = [&](std::size_t at) {
-        return static_cast<unsigned char>(text[at]);
-    };
-    const unsigned char first = byte(i++);
-    if (first < 0x80)
-        return first;
     const int more = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : -1;
     if (more < 0 || i + std::size_t(more) > text.size())
         return 0xFFFD;
     char32_t c = first & (0x3F >> more);
     for (int k = 0; k < more; ++k) {
-        if ((byte(i) & 0xC0) != 0x80)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
             return 0xFFFD;
-        c = (c << 6) | (byte(i++) & 0x3F);
+        c = (c << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
     }
     return c;
+}
+
+/// The code point at `text[i]`, moving `i` past it; a broken sequence reads as U+FFFD. ASCII and
+/// two bytes (every Cyrillic letter) are read here at once.
+inline char32_t nextCodePoint(std::string_view text, std::size_t& i)
+{
+    const unsigned char first = static_cast<unsigned char>(text[i++]);
+    if (first < 0x80)
+        return first;
+    if ((first & 0xE0) == 0xC0 && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+        return char32_t(first & 0x1F) << 6 | (static_cast<unsigned char>(text[i++]) & 0x3F);
+    return longerCodePoint(first, text, i);
 }
 
 /// How a character counts in a word.
