@@ -5,7 +5,8 @@
 // finds each known, and a steady run finds every feed unchanged: the server answers 304 to the
 // validators that the warm run's answers carried. Prints wall time, the bytes of the answers
 // (heads and bodies, as the server wrote them, without TLS framing), CPU time per item (the whole
-// process, and without the server's thread) and the peak memory of the process. The cold run is
+// process, and without the server's thread), the bytes the process wrote (the database, its log and
+// any temporary file) and the peak memory of the process. The cold run is
 // made twice: on a file without the search index (and its triggers) too, to show what the index
 // costs a run.
 
@@ -152,6 +153,18 @@ double threadCpuSeconds(clockid_t clock)
     return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
 }
 
+/// What the process has handed to write(2) and its kind so far (the database file, its log).
+qint64 writtenBytes()
+{
+    QFile io(u"/proc/self/io"_s);
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
 double peakMegabytes()
 {
     rusage usage{};
@@ -296,6 +309,7 @@ struct RunFigures
     double seconds = 0;
     double cpu = 0;       ///< the process's
     double serverCpu = 0; ///< the server thread's share of it
+    qint64 written = 0;   ///< bytes written by the process: the database and its log
 };
 
 RunFigures timeRun(harvest::UpdateRunner& runner, const FeedServer& server, const harvest::RunConfig& config)
@@ -309,6 +323,7 @@ RunFigures timeRun(harvest::UpdateRunner& runner, const FeedServer& server, cons
                                                               });
     const double cpuBefore = processCpuSeconds();
     const double serverBefore = server.cpuSeconds();
+    const qint64 writtenBefore = writtenBytes();
     QElapsedTimer wall;
     wall.start();
     runner.start(config);
@@ -316,6 +331,7 @@ RunFigures timeRun(harvest::UpdateRunner& runner, const FeedServer& server, cons
     figures.seconds = double(wall.nsecsElapsed()) / 1e9;
     figures.cpu = processCpuSeconds() - cpuBefore;
     figures.serverCpu = server.cpuSeconds() - serverBefore;
+    figures.written = writtenBytes() - writtenBefore;
     QObject::disconnect(finished);
     return figures;
 }
@@ -323,7 +339,7 @@ RunFigures timeRun(harvest::UpdateRunner& runner, const FeedServer& server, cons
 void printRun(QTextStream& out, const QString& name, const RunFigures& run, qint64 runItems, qint64 bytes)
 {
     out << u"%1: wall %2 s, %9 MB received, CPU %3 ms/item (without the server's thread %4 ms/item); "
-           "feeds read %5, failed %6, new %7, updated %8"_s.arg(name)
+           "feeds read %5, failed %6, new %7, updated %8; %10 MB written"_s.arg(name)
                .arg(run.seconds, 0, 'f', 3)
                .arg(run.cpu * 1000.0 / double(runItems), 0, 'f', 4)
                .arg((run.cpu - run.serverCpu) * 1000.0 / double(runItems), 0, 'f', 4)
@@ -332,6 +348,7 @@ void printRun(QTextStream& out, const QString& name, const RunFigures& run, qint
                .arg(run.summary.inserted)
                .arg(run.summary.updated)
                .arg(double(bytes) / 1e6, 0, 'f', 3)
+               .arg(double(run.written) / 1e6, 0, 'f', 1)
         << Qt::endl;
 }
 

@@ -10,8 +10,19 @@ namespace kestrova::store {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+/// `db` set up for a run's writes, before any statement is prepared on it.
+QSqlDatabase setUpForRun(const QSqlDatabase& db)
+{
+    exec(db, sql::kTempStoreMemory);
+    return db;
+}
+
+} // namespace
+
 ProjectStore::ProjectStore(const QSqlDatabase& db)
-    : m_db(db)
+    : m_db(setUpForRun(db))
     , m_selectStored(prepare(db, sql::kSelectStoredProject))
     , m_insert(prepare(db, sql::kInsertProjectWithSortKey))
     , m_update(prepare(db, sql::kUpdateProject))
@@ -20,24 +31,30 @@ ProjectStore::ProjectStore(const QSqlDatabase& db)
     , m_subsectionId(prepare(db, sql::kSelectSubsectionId))
     , m_selectLink(prepare(db, sql::kSelectLink))
     , m_insertLink(prepare(db, sql::kInsertLink))
+    , m_begin(prepare(db, sql::kBeginWrite))
+    , m_commit(prepare(db, sql::kCommit))
+    , m_deferIndexing(prepare(db, sql::kDeferSearchIndexing))
+    , m_indexDeferred(prepare(db, sql::kIndexDeferredProjects))
+    , m_endDeferral(prepare(db, sql::kEndSearchDeferral))
 {}
 
 void ProjectStore::begin()
 {
     if (m_inTransaction)
         return;
-    exec(m_db, sql::kBeginWrite);
+    exec(m_begin);
     m_inTransaction = true;
-    QSqlQuery defer = exec(m_db, sql::kDeferSearchIndexing);
-    m_indexedUpTo = defer.next() ? defer.value(sql::ValueColumn::Value).toLongLong() : 0;
+    exec(m_deferIndexing);
+    m_indexedUpTo = m_deferIndexing.next() ? m_deferIndexing.value(sql::ValueColumn::Value).toLongLong() : 0;
+    m_deferIndexing.finish();
 }
 
 void ProjectStore::indexDeferred()
 {
-    QSqlQuery index = prepare(m_db, sql::kIndexDeferredProjects);
-    index.bindValue(u":last"_s, m_indexedUpTo);
-    exec(index);
-    exec(m_db, sql::kEndSearchDeferral);
+    m_indexDeferred.bindValue(u":last"_s, m_indexedUpTo);
+    exec(m_indexDeferred);
+    exec(m_endDeferral);
+    m_endDeferral.finish();
 }
 
 void ProjectStore::commit()
@@ -45,7 +62,7 @@ void ProjectStore::commit()
     if (!m_inTransaction)
         return;
     indexDeferred();
-    exec(m_db, sql::kCommit);
+    exec(m_commit);
     m_inTransaction = false;
 }
 
@@ -55,10 +72,11 @@ bool ProjectStore::commitAfterError() noexcept
         return true;
     m_inTransaction = false;
     try {
-        for (QSqlQuery* query : {&m_selectStored, &m_sectionId, &m_subsectionId, &m_selectLink})
+        for (QSqlQuery* query :
+             {&m_selectStored, &m_sectionId, &m_subsectionId, &m_selectLink, &m_deferIndexing})
             query->finish();
         indexDeferred();
-        exec(m_db, sql::kCommit);
+        exec(m_commit);
         return true;
     } catch (const StoreError& error) {
         // The engine rolled the transaction back itself (a full disk, an I/O error): nothing

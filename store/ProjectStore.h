@@ -88,6 +88,12 @@ private:
     QSqlQuery m_subsectionId;
     QSqlQuery m_selectLink;
     QSqlQuery m_insertLink;
+    // The transaction's own statements, prepared once too: a run opens one per feed.
+    QSqlQuery m_begin;
+    QSqlQuery m_commit;
+    QSqlQuery m_deferIndexing;
+    QSqlQuery m_indexDeferred;
+    QSqlQuery m_endDeferral;
 };
 
 } // namespace kestrova::store

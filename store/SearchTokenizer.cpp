@@ -31,44 +31,66 @@ constexpr std::size_t kMaxCachedStems = 200000;
 /// Russian stems shorter than this many letters keep their last letter (see russianStem).
 constexpr std::size_t kMinTrimmedStemLetters = 5;
 
-void appendUtf8(std::string& out, char32_t c)
+/// Longest UTF-8 sequence of one code point.
+constexpr std::size_t kMaxSequenceBytes = 4;
+
+/// Writes `c` in UTF-8 at `out`; the bytes written.
+std::size_t encodeUtf8(char* out, char32_t c)
 {
     if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
+        out[0] = char(c);
+        return 1;
     }
+    if (c < 0x800) {
+        out[0] = char(0xC0 | (c >> 6));
+        out[1] = char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = char(0xE0 | (c >> 12));
+        out[1] = char(0x80 | ((c >> 6) & 0x3F));
+        out[2] = char(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (c >> 18));
+    out[1] = char(0x80 | ((c >> 12) & 0x3F));
+    out[2] = char(0x80 | ((c >> 6) & 0x3F));
+    out[3] = char(0x80 | (c & 0x3F));
+    return 4;
 }
 
-/// The code point at `text[i]`, moving `i` past it; a broken sequence reads as U+FFFD.
-char32_t nextCodePoint(std::string_view text, std::size_t& i)
+void appendUtf8(std::string& out, char32_t c)
 {
-    const auto byte = [&](std::size_t at) {
-        return static_cast<unsigned char>(text[at]);
-    };
-    const unsigned char first = byte(i++);
-    if (first < 0x80)
-        return first;
+    char bytes[kMaxSequenceBytes];
+    out.append(bytes, encodeUtf8(bytes, c));
+}
+
+/// The rest of a sequence of three or four bytes (or a broken one) that starts with `first`,
+/// `i` just past it.
+char32_t longerCodePoint(unsigned char first, std::string_view text, std::size_t& i)
+{
     const int more = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : -1;
     if (more < 0 || i + std::size_t(more) > text.size())
         return 0xFFFD;
     char32_t c = first & (0x3F >> more);
     for (int k = 0; k < more; ++k) {
-        if ((byte(i) & 0xC0) != 0x80)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
             return 0xFFFD;
-        c = (c << 6) | (byte(i++) & 0x3F);
+        c = (c << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
     }
     return c;
+}
+
+/// The code point at `text[i]`, moving `i` past it; a broken sequence reads as U+FFFD. ASCII and
+/// two bytes (every Cyrillic letter) are read here at once.
+inline char32_t nextCodePoint(std::string_view text, std::size_t& i)
+{
+    const unsigned char first = static_cast<unsigned char>(text[i++]);
+    if (first < 0x80)
+        return first;
+    if ((first & 0xE0) == 0xC0 && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+        return char32_t(first & 0x1F) << 6 | (static_cast<unsigned char>(text[i++]) & 0x3F);
+    return longerCodePoint(first, text, i);
 }
 
 /// How a character counts in a word.
@@ -234,12 +256,20 @@ int Tokenizer::tokenize(void* context, int flags, std::string_view text,
 {
     const bool query = (flags & FTS5_TOKENIZE_QUERY) != 0;
     m_runSize = 0;
+    // The current word's letters are written straight into its buffer, sized for the longest
+    // word, and cut to their length when the word ends.
     bool inWord = false;
+    std::size_t length = 0;
+    const auto endWord = [&] {
+        if (inWord)
+            m_run[m_runSize - 1].letters.resize(length);
+        inWord = false;
+    };
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t at = i;
         const Folded folded = fold(nextCodePoint(text, i));
         if (folded.kind == Kind::Blank || folded.kind == Kind::Separator) {
-            inWord = false;
+            endWord();
             if (folded.kind == Kind::Blank)
                 if (const int rc = emitRun(context, query, token); rc != SQLITE_OK)
                     return rc;
@@ -249,7 +279,8 @@ int Tokenizer::tokenize(void* context, int flags, std::string_view text,
             if (m_runSize == m_run.size())
                 m_run.emplace_back();
             Word& word = m_run[m_runSize++];
-            word.letters.clear();
+            word.letters.resize(kMaxWordBytes + kMaxSequenceBytes);
+            length = 0;
             word.start = int(at);
             word.latin = word.cyrillic = word.other = false;
             inWord = true;
@@ -259,9 +290,10 @@ int Tokenizer::tokenize(void* context, int flags, std::string_view text,
         word.latin |= folded.kind == Kind::Latin;
         word.cyrillic |= folded.kind == Kind::Cyrillic;
         word.other |= folded.kind == Kind::Other && folded.c != 0;
-        if (folded.c != 0 && word.letters.size() < kMaxWordBytes)
-            appendUtf8(word.letters, folded.c);
+        if (folded.c != 0 && length < kMaxWordBytes)
+            length += encodeUtf8(word.letters.data() + length, folded.c);
     }
+    endWord();
     return emitRun(context, query, token);
 }
 

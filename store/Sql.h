@@ -53,6 +53,11 @@ inline const QString kConnectionDescription =
 inline const QString kJournalModeWal = QStringLiteral("PRAGMA journal_mode = WAL");
 inline const QString kSynchronousNormal = QStringLiteral("PRAGMA synchronous = NORMAL");
 inline const QString kBusyTimeout = QStringLiteral("PRAGMA busy_timeout = 10000");
+/// For an update run's connection: the statement journals of its inserts and what it indexes per
+/// transaction (materialised from projects before it goes into the search index) stay in memory,
+/// where on disk they were written and read back at every feed. Neither outlives its transaction:
+/// nothing that is kept goes there.
+inline const QString kTempStoreMemory = QStringLiteral("PRAGMA temp_store = MEMORY");
 /// A write of the window waits this long for a run's transaction, then is kept and tried again
 /// later (DeferredWriter::kAttemptWait); kBusyTimeout is set again after.
 inline const QString kWindowWriteBusyTimeout = QStringLiteral("PRAGMA busy_timeout = 10");
