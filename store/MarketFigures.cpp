@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <map>
 #include <utility>
 
 namespace kestrova::store {
@@ -117,45 +118,36 @@ void readSections(const QSqlDatabase& db, MarketFigures& figures, QHash<qint64, 
     }
 }
 
-void readSectionDays(const QSqlDatabase& db, const QString& since, MarketFigures& figures,
-                     const QHash<qint64, int>& indexOf)
+/// Each subscription's projects per day and its budgets, from one pass over the links.
+void readSectionDaysAndBudgets(const QSqlDatabase& db, const QString& since, MarketFigures& figures,
+                               const QHash<qint64, int>& indexOf)
 {
-    QSqlQuery query = prepare(db, sql::kSelectMarketSectionDays);
+    QSqlQuery query = prepare(db, sql::kSelectMarketSectionDayBudgets);
     query.bindValue(u":since"_s, boundText(since));
     exec(query);
-    while (query.next()) {
-        const QDate day =
-            QDate::fromString(query.value(sql::MarketSectionDayColumn::Day).toString(), kDayFormat);
-        const auto section =
-            indexOf.constFind(query.value(sql::MarketSectionDayColumn::Section).toLongLong());
-        const qint64 index = figures.firstDay.daysTo(day);
-        if (day.isValid() && section != indexOf.cend() && index >= 0 && index < figures.dayCount())
-            figures.sections[*section].perDay[index] +=
-                query.value(sql::MarketSectionDayColumn::Projects).toInt();
-    }
-}
-
-void readSectionBudgets(const QSqlDatabase& db, const QString& since, MarketFigures& figures,
-                        const QHash<qint64, int>& indexOf)
-{
-    QSqlQuery query = prepare(db, sql::kSelectMarketSectionBudgets);
-    query.bindValue(u":since"_s, boundText(since));
-    exec(query);
-    std::vector<Histogram> histograms(figures.sections.size());
+    std::vector<std::map<double, qint64>> budgets(figures.sections.size());
     std::vector<qint64> withoutBudget(figures.sections.size(), 0);
     while (query.next()) {
-        const auto section = indexOf.constFind(query.value(sql::MarketBudgetColumn::Section).toLongLong());
+        const auto section =
+            indexOf.constFind(query.value(sql::MarketSectionDayBudgetColumn::Section).toLongLong());
         if (section == indexOf.cend())
             continue;
-        const double roubles = query.value(sql::MarketBudgetColumn::Roubles).toDouble();
-        const qint64 count = query.value(sql::MarketBudgetColumn::Projects).toLongLong();
+        const qint64 count = query.value(sql::MarketSectionDayBudgetColumn::Projects).toLongLong();
+        const QDate day =
+            QDate::fromString(query.value(sql::MarketSectionDayBudgetColumn::Day).toString(), kDayFormat);
+        const qint64 index = figures.firstDay.daysTo(day);
+        if (day.isValid() && index >= 0 && index < figures.dayCount())
+            figures.sections[*section].perDay[index] += int(count);
+        const double roubles = query.value(sql::MarketSectionDayBudgetColumn::Roubles).toDouble();
         if (roubles <= 0)
             withoutBudget[*section] += count;
         else
-            histograms[*section].emplace_back(roubles, count);
+            budgets[*section][roubles] += count;
     }
-    for (size_t i = 0; i < figures.sections.size(); ++i)
-        figures.sections[i].budgets = budgetFigures(histograms[i], withoutBudget[i]);
+    for (size_t i = 0; i < figures.sections.size(); ++i) {
+        const Histogram histogram(budgets[i].begin(), budgets[i].end());
+        figures.sections[i].budgets = budgetFigures(histogram, withoutBudget[i]);
+    }
 }
 
 } // namespace
@@ -199,8 +191,7 @@ MarketFigures readMarketFigures(const QSqlDatabase& db, MarketPeriod period, con
     readSections(db, figures, indexOf);
     if (figures.sections.empty())
         return figures;
-    readSectionDays(db, since, figures, indexOf);
-    readSectionBudgets(db, since, figures, indexOf);
+    readSectionDaysAndBudgets(db, since, figures, indexOf);
     return figures;
 }
 

@@ -608,29 +608,19 @@ inline const QString kMarketSubscriptionLinks = QStringLiteral(
     "CROSS JOIN category AS c ON c.id = pc.category "
     "CROSS JOIN setCat AS s ON s.cat = c.cat AND s.subcat IN (0, c.subcat) "
     "WHERE p.DateCreate >= :since AND p.DateCreate < ':' ");
-/// New projects per day and subscription. Day is "yyyy-MM-dd".
-inline const QString kSelectMarketSectionDays =
-    QStringLiteral("SELECT substr(p.DateCreate, 1, 10) AS Day, s.id AS Section, count(DISTINCT p.id) ") +
-    kMarketSubscriptionLinks + QStringLiteral("GROUP BY Day, Section");
-struct MarketSectionDayColumn
+/// New projects per day, subscription and budget in roubles (0: without a budget, by the
+/// filter's rates), in one pass over the links: a project has one day and one budget, so the
+/// counts add up to the projects per day of a subscription and to its budgets' counts alike.
+/// Day is "yyyy-MM-dd".
+inline const QString kSelectMarketSectionDayBudgets =
+    QStringLiteral("SELECT substr(p.DateCreate, 1, 10) AS Day, s.id AS Section, ") + kBudgetInRoubles +
+    QStringLiteral(" AS Roubles, count(DISTINCT p.id) ") + kMarketSubscriptionLinks +
+    QStringLiteral("GROUP BY Day, Section, Roubles");
+struct MarketSectionDayBudgetColumn
 {
     enum : int
     {
         Day,
-        Section,
-        Projects
-    };
-};
-/// How many projects of each subscription have each budget in roubles (0: without a budget),
-/// by the filter's rates; the quartiles are read off these counts in order.
-inline const QString kSelectMarketSectionBudgets =
-    QStringLiteral("SELECT s.id AS Section, ") + kBudgetInRoubles +
-    QStringLiteral(" AS Roubles, count(DISTINCT p.id) ") + kMarketSubscriptionLinks +
-    QStringLiteral("GROUP BY Section, Roubles ORDER BY Section, Roubles");
-struct MarketBudgetColumn
-{
-    enum : int
-    {
         Section,
         Roubles,
         Projects
