@@ -58,6 +58,32 @@ std::vector<qint64> readKeysDirectly(sqlite3* handle, const QString& select, con
     return keys;
 }
 
+const QString& selectIds(ProjectSpan span, bool withHidden)
+{
+    switch (span) {
+    case ProjectSpan::Favourites:
+        return sql::kSelectFavouriteProjectIds;
+    case ProjectSpan::Archive:
+        return withHidden ? sql::kSelectArchivedProjectIdsWithHidden : sql::kSelectArchivedProjectIds;
+    case ProjectSpan::Recent:
+        break;
+    }
+    return withHidden ? sql::kSelectRecentProjectIdsWithHidden : sql::kSelectRecentProjectIds;
+}
+
+const QString& countUnread(ProjectSpan span)
+{
+    switch (span) {
+    case ProjectSpan::Favourites:
+        return sql::kCountUnreadFavourites;
+    case ProjectSpan::Archive:
+        return sql::kCountUnreadArchived;
+    case ProjectSpan::Recent:
+        break;
+    }
+    return sql::kCountUnreadRecent;
+}
+
 } // namespace
 
 QString spanBoundary(const QDateTime& now)
@@ -66,10 +92,9 @@ QString spanBoundary(const QDateTime& now)
 }
 
 std::vector<qint64> readProjectIds(const QSqlDatabase& db, ProjectSpan span, const QString& boundary,
-                                   ProjectOrder order, bool ascending)
+                                   ProjectOrder order, bool ascending, bool withHidden)
 {
-    const QString& select =
-        span == ProjectSpan::Recent ? sql::kSelectRecentProjectIds : sql::kSelectArchivedProjectIds;
+    const QString& select = selectIds(span, withHidden);
     std::vector<qint64> ids;
     if (sqlite3* handle = engineHandle(db)) {
         ids = readKeysDirectly(handle, select + orderBy(order, ascending), boundary);
@@ -85,8 +110,7 @@ std::vector<qint64> readProjectIds(const QSqlDatabase& db, ProjectSpan span, con
 
 int countUnreadProjects(const QSqlDatabase& db, ProjectSpan span, const QString& boundary)
 {
-    QSqlQuery query =
-        prepare(db, span == ProjectSpan::Recent ? sql::kCountUnreadRecent : sql::kCountUnreadArchived);
+    QSqlQuery query = prepare(db, countUnread(span));
     query.bindValue(u":since"_s, boundary);
     exec(query);
     return query.next() ? query.value(sql::ValueColumn::Value).toInt() : 0;
@@ -109,6 +133,9 @@ std::vector<ProjectRow> readProjectRows(const QSqlDatabase& db, const std::vecto
             row.budget = query.value(sql::ProjectRowColumn::Budget).toString();
             row.link = query.value(sql::ProjectRowColumn::Link).toString();
             row.unread = query.value(sql::ProjectRowColumn::Unread).toBool();
+            row.favourite = query.value(sql::ProjectRowColumn::Favourite).toBool();
+            row.answeredAt = query.value(sql::ProjectRowColumn::AnsweredAt).toString();
+            row.hidden = query.value(sql::ProjectRowColumn::Hidden).toBool();
         }
         query.finish();
     }
