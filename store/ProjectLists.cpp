@@ -6,6 +6,7 @@
 
 #include <QSqlDriver>
 
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace kestrova::store {
@@ -58,17 +59,28 @@ std::vector<qint64> readKeysDirectly(sqlite3* handle, const QString& select, con
     return keys;
 }
 
-const QString& selectIds(ProjectSpan span, bool withHidden)
+const QString& selectIds(ProjectSpan span)
 {
     switch (span) {
     case ProjectSpan::Favourites:
         return sql::kSelectFavouriteProjectIds;
     case ProjectSpan::Archive:
-        return withHidden ? sql::kSelectArchivedProjectIdsWithHidden : sql::kSelectArchivedProjectIds;
+        return sql::kSelectArchivedProjectIds;
     case ProjectSpan::Recent:
         break;
     }
-    return withHidden ? sql::kSelectRecentProjectIdsWithHidden : sql::kSelectRecentProjectIds;
+    return sql::kSelectRecentProjectIds;
+}
+
+/// The keys that `select` (one column, one parameter :since) gives.
+std::vector<qint64> readListKeys(const QSqlDatabase& db, const QString& select, const QString& since)
+{
+    if (sqlite3* handle = engineHandle(db))
+        return readKeysDirectly(handle, select, since);
+    QSqlQuery query = prepare(db, select);
+    query.bindValue(u":since"_s, since);
+    exec(query);
+    return readKeys(query);
 }
 
 const QString& countUnread(ProjectSpan span)
@@ -94,15 +106,13 @@ QString spanBoundary(const QDateTime& now)
 std::vector<qint64> readProjectIds(const QSqlDatabase& db, ProjectSpan span, const QString& boundary,
                                    ProjectOrder order, bool ascending, bool withHidden)
 {
-    const QString& select = selectIds(span, withHidden);
-    std::vector<qint64> ids;
-    if (sqlite3* handle = engineHandle(db)) {
-        ids = readKeysDirectly(handle, select + orderBy(order, ascending), boundary);
-    } else {
-        QSqlQuery query = prepare(db, select + orderBy(order, ascending));
-        query.bindValue(u":since"_s, boundary);
-        exec(query);
-        ids = readKeys(query);
+    std::vector<qint64> ids = readListKeys(db, selectIds(span) + orderBy(order, ascending), boundary);
+    if (!withHidden && span != ProjectSpan::Favourites) {
+        std::vector<qint64> hidden = readListKeys(db, sql::kSelectHiddenProjectIds, boundary);
+        std::sort(hidden.begin(), hidden.end());
+        if (!hidden.empty())
+            std::erase_if(
+                ids, [&hidden](qint64 id) { return std::binary_search(hidden.cbegin(), hidden.cend(), id); });
     }
     ids.shrink_to_fit();
     return ids;

@@ -165,23 +165,19 @@ inline const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 /// (local time text): a project exactly that old is recent. One of the orders below completes
 /// the statement; the date orders read the date index alone, so a list of 100,000 projects
 /// opens in milliseconds and its rows are read when they are shown. The projects the user hid
-/// are left out: the few of them are read once from their own index, so each list still reads
-/// its order's index alone.
+/// (kSelectHiddenProjectIds) are taken out of the keys afterwards: a test of each row in the
+/// statement would triple the time to open a list.
 /// Its column: KeyColumn::Id (id).
-inline const QString kSelectRecentProjectIds = QStringLiteral(
-    "SELECT id FROM projects WHERE DateCreate >= :since AND id NOT IN (SELECT id FROM projects WHERE "
-    "Hidden <> 0)");
-/// Its column: KeyColumn::Id (id).
-inline const QString kSelectArchivedProjectIds = QStringLiteral(
-    "SELECT id FROM projects WHERE DateCreate < :since AND id NOT IN (SELECT id FROM projects WHERE "
-    "Hidden <> 0)");
-/// The same with the hidden projects ("Показать скрытые").
-/// Its column: KeyColumn::Id (id).
-inline const QString kSelectRecentProjectIdsWithHidden =
+inline const QString kSelectRecentProjectIds =
     QStringLiteral("SELECT id FROM projects WHERE DateCreate >= :since");
 /// Its column: KeyColumn::Id (id).
-inline const QString kSelectArchivedProjectIdsWithHidden =
+inline const QString kSelectArchivedProjectIds =
     QStringLiteral("SELECT id FROM projects WHERE DateCreate < :since");
+/// The few projects the user hid, from their own index (in its order, not by key); :since is
+/// not used.
+/// Its column: KeyColumn::Id (id).
+inline const QString kSelectHiddenProjectIds =
+    QStringLiteral("SELECT id FROM projects WHERE Hidden <> 0 AND :since IS NOT NULL");
 /// The favourites, whatever their age, hidden or not; :since is not used. Read from their own
 /// index.
 /// Its column: KeyColumn::Id (id).
@@ -386,9 +382,10 @@ inline const QString kCountUnreadRecent =
 /// Its column: ValueColumn::Value (the count).
 inline const QString kCountUnreadArchived =
     QStringLiteral("SELECT count(*) FROM projects WHERE Unread <> 0 AND DateCreate < :since AND Hidden = 0");
+/// Read from the favourites' index: there are fewer of them than unread projects.
 /// Its column: ValueColumn::Value (the count).
 inline const QString kCountUnreadFavourites =
-    QStringLiteral("SELECT count(*) FROM projects WHERE Unread <> 0 AND Favourite <> 0 AND Hidden = 0 AND "
+    QStringLiteral("SELECT count(*) FROM projects WHERE +Unread <> 0 AND Favourite <> 0 AND Hidden = 0 AND "
                    ":since IS NOT NULL");
 inline const QString kSetProjectUnread =
     QStringLiteral("UPDATE projects SET Unread = :unread WHERE id = :id");

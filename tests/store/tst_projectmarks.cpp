@@ -193,24 +193,19 @@ private slots:
                  (std::vector<bool>{false, true, false}));
     }
 
-    void listsReadTheirIndexesWithTheHiddenLeftOut_data()
+    void listsReadTheirIndexes_data()
     {
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("index");
-        QTest::newRow("recent by date") << store::sql::kSelectRecentProjectIds + store::sql::kOrderByDateDesc
-                                        << u"COVERING INDEX projects_date"_s;
-        QTest::newRow("archive by title")
-            << store::sql::kSelectArchivedProjectIds + store::sql::kOrderByTitleAsc
-            << u"COVERING INDEX projects_title_key"_s;
-        QTest::newRow("archive by budget")
-            << store::sql::kSelectArchivedProjectIds + store::sql::kOrderByBudgetDesc
-            << u"INDEX projects_budget_value"_s;
+        QTest::newRow("hidden keys") << store::sql::kSelectHiddenProjectIds
+                                     << u"COVERING INDEX projects_hidden"_s;
+        QTest::newRow("unread favourites") << store::sql::kCountUnreadFavourites << u"projects_favourite"_s;
         QTest::newRow("favourites by date")
             << store::sql::kSelectFavouriteProjectIds + store::sql::kOrderByDateDesc
             << u"projects_favourite"_s;
     }
 
-    void listsReadTheirIndexesWithTheHiddenLeftOut()
+    void listsReadTheirIndexes()
     {
         QFETCH(QString, statement);
         QFETCH(QString, index);
