@@ -83,19 +83,6 @@ std::vector<qint64> readListKeys(const QSqlDatabase& db, const QString& select, 
     return readKeys(query);
 }
 
-const QString& countUnread(ProjectSpan span)
-{
-    switch (span) {
-    case ProjectSpan::Favourites:
-        return sql::kCountUnreadFavourites;
-    case ProjectSpan::Archive:
-        return sql::kCountUnreadArchived;
-    case ProjectSpan::Recent:
-        break;
-    }
-    return sql::kCountUnreadRecent;
-}
-
 } // namespace
 
 QString spanBoundary(const QDateTime& now)
@@ -120,10 +107,17 @@ std::vector<qint64> readProjectIds(const QSqlDatabase& db, ProjectSpan span, con
 
 int countUnreadProjects(const QSqlDatabase& db, ProjectSpan span, const QString& boundary)
 {
-    QSqlQuery query = prepare(db, countUnread(span));
-    query.bindValue(u":since"_s, boundary);
-    exec(query);
-    return query.next() ? query.value(sql::ValueColumn::Value).toInt() : 0;
+    const auto count = [&db, &boundary](const QString& statement) {
+        QSqlQuery query = prepare(db, statement);
+        query.bindValue(u":since"_s, boundary);
+        exec(query);
+        return query.next() ? query.value(sql::ValueColumn::Value).toInt() : 0;
+    };
+    if (span == ProjectSpan::Favourites)
+        return count(sql::kCountUnreadFavourites);
+    const bool recent = span == ProjectSpan::Recent;
+    return count(recent ? sql::kCountUnreadRecent : sql::kCountUnreadArchived) -
+           count(recent ? sql::kCountHiddenUnreadRecent : sql::kCountHiddenUnreadArchived);
 }
 
 std::vector<ProjectRow> readProjectRows(const QSqlDatabase& db, const std::vector<qint64>& ids)

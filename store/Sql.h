@@ -376,12 +376,19 @@ inline const QString kCreateProjectsUnreadIndex =
 
 /// The unread projects of the recent list or the archive, split at :since as the lists are.
 /// Its column: ValueColumn::Value (the count).
-/// Hidden projects are never counted.
 inline const QString kCountUnreadRecent =
-    QStringLiteral("SELECT count(*) FROM projects WHERE Unread <> 0 AND DateCreate >= :since AND Hidden = 0");
+    QStringLiteral("SELECT count(*) FROM projects WHERE Unread <> 0 AND DateCreate >= :since");
 /// Its column: ValueColumn::Value (the count).
 inline const QString kCountUnreadArchived =
-    QStringLiteral("SELECT count(*) FROM projects WHERE Unread <> 0 AND DateCreate < :since AND Hidden = 0");
+    QStringLiteral("SELECT count(*) FROM projects WHERE Unread <> 0 AND DateCreate < :since");
+/// Hidden projects are never counted: those among the unread, subtracted, are read from the
+/// hidden projects' index, so the counts above still read the unread index alone.
+/// Its column: ValueColumn::Value (the count).
+inline const QString kCountHiddenUnreadRecent = QStringLiteral(
+    "SELECT count(*) FROM projects WHERE Hidden <> 0 AND +Unread <> 0 AND +DateCreate >= :since");
+/// Its column: ValueColumn::Value (the count).
+inline const QString kCountHiddenUnreadArchived = QStringLiteral(
+    "SELECT count(*) FROM projects WHERE Hidden <> 0 AND +Unread <> 0 AND +DateCreate < :since");
 /// Read from the favourites' index: there are fewer of them than unread projects.
 /// Its column: ValueColumn::Value (the count).
 inline const QString kCountUnreadFavourites =

@@ -200,6 +200,7 @@ private slots:
         QTest::newRow("hidden keys") << store::sql::kSelectHiddenProjectIds
                                      << u"COVERING INDEX projects_hidden"_s;
         QTest::newRow("unread favourites") << store::sql::kCountUnreadFavourites << u"projects_favourite"_s;
+        QTest::newRow("hidden unread") << store::sql::kCountHiddenUnreadArchived << u"projects_hidden"_s;
         QTest::newRow("favourites by date")
             << store::sql::kSelectFavouriteProjectIds + store::sql::kOrderByDateDesc
             << u"projects_favourite"_s;
