@@ -18,6 +18,8 @@ CREATE TABLE category (
 -- every alphabet and 'ё' as 'е'. The program writes it with the title (and fills it at start
 -- where another tool left it empty).
 -- Unread is 1 from the moment a run stores the project until the user has seen it.
+-- Favourite, AnsweredAt (when the user sent a response, local time as DateCreate) and Hidden
+-- are the user's own marks; runs never change them.
 CREATE TABLE projects (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   title TEXT,
@@ -29,11 +31,16 @@ CREATE TABLE projects (
   Cy TEXT,
   DescriptionEdited INTEGER NOT NULL DEFAULT 0,
   TitleSortKey TEXT,
-  Unread INTEGER NOT NULL DEFAULT 1
+  Unread INTEGER NOT NULL DEFAULT 1,
+  Favourite INTEGER NOT NULL DEFAULT 0,
+  AnsweredAt TEXT,
+  Hidden INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX projects_guid ON projects (guid);
 CREATE INDEX projects_date ON projects (DateCreate);
 CREATE INDEX projects_unread ON projects (DateCreate) WHERE Unread <> 0;
+CREATE INDEX projects_hidden ON projects (Hidden) WHERE Hidden <> 0;
+CREATE INDEX projects_favourite ON projects (DateCreate) WHERE Favourite <> 0;
 CREATE INDEX projects_title_key ON projects (TitleSortKey, DateCreate DESC, id DESC);
 -- Budgets in roubles, by the filter's rates, for the lists' budget orders: one index each way,
 -- so that equal budgets list the newest first in both.

@@ -6,6 +6,7 @@
 
 #include <QSqlDriver>
 
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace kestrova::store {
@@ -58,6 +59,30 @@ std::vector<qint64> readKeysDirectly(sqlite3* handle, const QString& select, con
     return keys;
 }
 
+const QString& selectIds(ProjectSpan span)
+{
+    switch (span) {
+    case ProjectSpan::Favourites:
+        return sql::kSelectFavouriteProjectIds;
+    case ProjectSpan::Archive:
+        return sql::kSelectArchivedProjectIds;
+    case ProjectSpan::Recent:
+        break;
+    }
+    return sql::kSelectRecentProjectIds;
+}
+
+/// The keys that `select` (one column, one parameter :since) gives.
+std::vector<qint64> readListKeys(const QSqlDatabase& db, const QString& select, const QString& since)
+{
+    if (sqlite3* handle = engineHandle(db))
+        return readKeysDirectly(handle, select, since);
+    QSqlQuery query = prepare(db, select);
+    query.bindValue(u":since"_s, since);
+    exec(query);
+    return readKeys(query);
+}
+
 } // namespace
 
 QString spanBoundary(const QDateTime& now)
@@ -66,18 +91,15 @@ QString spanBoundary(const QDateTime& now)
 }
 
 std::vector<qint64> readProjectIds(const QSqlDatabase& db, ProjectSpan span, const QString& boundary,
-                                   ProjectOrder order, bool ascending)
+                                   ProjectOrder order, bool ascending, bool withHidden)
 {
-    const QString& select =
-        span == ProjectSpan::Recent ? sql::kSelectRecentProjectIds : sql::kSelectArchivedProjectIds;
-    std::vector<qint64> ids;
-    if (sqlite3* handle = engineHandle(db)) {
-        ids = readKeysDirectly(handle, select + orderBy(order, ascending), boundary);
-    } else {
-        QSqlQuery query = prepare(db, select + orderBy(order, ascending));
-        query.bindValue(u":since"_s, boundary);
-        exec(query);
-        ids = readKeys(query);
+    std::vector<qint64> ids = readListKeys(db, selectIds(span) + orderBy(order, ascending), boundary);
+    if (!withHidden && span != ProjectSpan::Favourites) {
+        std::vector<qint64> hidden = readListKeys(db, sql::kSelectHiddenProjectIds, boundary);
+        std::sort(hidden.begin(), hidden.end());
+        if (!hidden.empty())
+            std::erase_if(
+                ids, [&hidden](qint64 id) { return std::binary_search(hidden.cbegin(), hidden.cend(), id); });
     }
     ids.shrink_to_fit();
     return ids;
@@ -85,11 +107,17 @@ std::vector<qint64> readProjectIds(const QSqlDatabase& db, ProjectSpan span, con
 
 int countUnreadProjects(const QSqlDatabase& db, ProjectSpan span, const QString& boundary)
 {
-    QSqlQuery query =
-        prepare(db, span == ProjectSpan::Recent ? sql::kCountUnreadRecent : sql::kCountUnreadArchived);
-    query.bindValue(u":since"_s, boundary);
-    exec(query);
-    return query.next() ? query.value(sql::ValueColumn::Value).toInt() : 0;
+    const auto count = [&db, &boundary](const QString& statement) {
+        QSqlQuery query = prepare(db, statement);
+        query.bindValue(u":since"_s, boundary);
+        exec(query);
+        return query.next() ? query.value(sql::ValueColumn::Value).toInt() : 0;
+    };
+    if (span == ProjectSpan::Favourites)
+        return count(sql::kCountUnreadFavourites);
+    const bool recent = span == ProjectSpan::Recent;
+    return count(recent ? sql::kCountUnreadRecent : sql::kCountUnreadArchived) -
+           count(recent ? sql::kCountHiddenUnreadRecent : sql::kCountHiddenUnreadArchived);
 }
 
 std::vector<ProjectRow> readProjectRows(const QSqlDatabase& db, const std::vector<qint64>& ids)
@@ -109,6 +137,9 @@ std::vector<ProjectRow> readProjectRows(const QSqlDatabase& db, const std::vecto
             row.budget = query.value(sql::ProjectRowColumn::Budget).toString();
             row.link = query.value(sql::ProjectRowColumn::Link).toString();
             row.unread = query.value(sql::ProjectRowColumn::Unread).toBool();
+            row.favourite = query.value(sql::ProjectRowColumn::Favourite).toBool();
+            row.answeredAt = query.value(sql::ProjectRowColumn::AnsweredAt).toString();
+            row.hidden = query.value(sql::ProjectRowColumn::Hidden).toBool();
         }
         query.finish();
     }

@@ -8,11 +8,13 @@
 
 namespace kestrova::store {
 
-/// The two lists the projects are shown in, split at the moment two days before they are opened.
+/// The lists the projects are shown in: two split at the moment two days before they are opened,
+/// and the user's favourites.
 enum class ProjectSpan
 {
-    Recent,  ///< published at or after that moment
-    Archive, ///< published before it
+    Recent,     ///< published at or after that moment
+    Archive,    ///< published before it
+    Favourites, ///< marked favourite, whatever their age
 };
 
 /// What a list is sorted by.
@@ -34,6 +36,9 @@ struct ProjectRow
     QString budget; ///< the amount, a blank and the currency ("0 " without a budget)
     QString link;
     bool unread = false; ///< stored new by a run and not yet seen
+    bool favourite = false;
+    QString answeredAt;  ///< when the user sent a response, as dateCreate; empty: not answered
+    bool hidden = false; ///< left out of the recent list and the archive
 };
 
 /// Where the lists split when they are opened at `now`: two days before it, as stored dates
@@ -41,11 +46,12 @@ struct ProjectRow
 QString spanBoundary(const QDateTime& now);
 
 /// The keys of the projects of `span` (split at `boundary`, see spanBoundary) in the order
-/// asked for. Throws StoreError.
+/// asked for; hidden projects only `withHidden` (the favourites always have them). Throws
+/// StoreError.
 std::vector<qint64> readProjectIds(const QSqlDatabase& db, ProjectSpan span, const QString& boundary,
-                                   ProjectOrder order, bool ascending);
+                                   ProjectOrder order, bool ascending, bool withHidden = false);
 
-/// How many projects of `span` are unread. Throws StoreError.
+/// How many projects of `span` are unread; hidden ones never count. Throws StoreError.
 int countUnreadProjects(const QSqlDatabase& db, ProjectSpan span, const QString& boundary);
 
 /// The rows of the projects `ids`, in that order; a key without a project gives a row with only

@@ -83,7 +83,8 @@ QStringList missingColumns(const QSqlDatabase& db)
 {
     const QStringList columns = projectsColumns(db);
     QStringList missing;
-    for (const QString& name : {sql::kDescriptionEditedColumn, sql::kTitleSortKeyColumn, sql::kUnreadColumn})
+    for (const QString& name : {sql::kDescriptionEditedColumn, sql::kTitleSortKeyColumn, sql::kUnreadColumn,
+                                sql::kFavouriteColumn, sql::kAnsweredAtColumn, sql::kHiddenColumn})
         if (!columns.contains(name, Qt::CaseInsensitive))
             missing << name;
     return missing;
@@ -122,7 +123,7 @@ bool hasCurrentSearchIndex(const QSqlDatabase& db)
     return matching == current.size();
 }
 
-constexpr int kListIndexes = 4; // budget value both ways, title key, unread
+constexpr int kListIndexes = 6; // budget value both ways, title key, unread, hidden, favourite
 
 /// Whether the titles' keys were made the way titleSortKey makes them now.
 bool titleKeysMarked(const QSqlDatabase& db)
@@ -156,6 +157,13 @@ void addMissingColumns(const QSqlDatabase& db, Progress& progress)
     // What the file held before counts as seen; only what runs store from now on is new.
     if (missing.contains(sql::kUnreadColumn))
         execAll(db, {&sql::kAddUnread, &sql::kMarkStoredProjectsRead});
+    // The user's marks: nothing is a favourite, answered or hidden yet.
+    if (missing.contains(sql::kFavouriteColumn))
+        exec(db, sql::kAddFavourite);
+    if (missing.contains(sql::kAnsweredAtColumn))
+        exec(db, sql::kAddAnsweredAt);
+    if (missing.contains(sql::kHiddenColumn))
+        exec(db, sql::kAddHidden);
 }
 
 /// Rebuilds projects with the guid check when its definition lacks it; the rows keep their
@@ -242,7 +250,9 @@ void upgradeInTransaction(const QSqlDatabase& db, Progress& progress)
     ensureGuidWidth(db, progress);
     ensureListOrders(db, progress);
     ensureSearchIndex(db, progress);
-    exec(db, sql::kCreateProjectsUnreadIndex); // also after a rebuild, which drops the indexes
+    // Also after a rebuild, which drops the indexes.
+    execAll(db, {&sql::kCreateProjectsUnreadIndex, &sql::kCreateProjectsHiddenIndex,
+                 &sql::kCreateProjectsFavouriteIndex});
     // A database without table info is of version 1.1.
     if (!tableNames(db).contains(QStringLiteral("info"), Qt::CaseInsensitive))
         execAll(db, {&sql::kCreateInfo, &sql::kInsertDbVersion});

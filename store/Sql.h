@@ -91,13 +91,15 @@ inline const QString kCreateProjectsWide = QStringLiteral(
     "CREATE TABLE projects_wide (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, "
     "description TEXT, guid TEXT CHECK (length(guid) <= 255), DateCreate TEXT, Budget INTEGER, "
     "Cy TEXT, DescriptionEdited INTEGER NOT NULL DEFAULT 0, TitleSortKey TEXT, "
-    "Unread INTEGER NOT NULL DEFAULT 1)");
+    "Unread INTEGER NOT NULL DEFAULT 1, Favourite INTEGER NOT NULL DEFAULT 0, AnsweredAt TEXT, "
+    "Hidden INTEGER NOT NULL DEFAULT 0)");
 inline const QString kCopyIntoProjectsWide =
     QStringLiteral("INSERT INTO projects_wide (id, title, link, description, guid, DateCreate, Budget, Cy, "
-                   "DescriptionEdited, TitleSortKey, Unread) "
+                   "DescriptionEdited, TitleSortKey, Unread, Favourite, AnsweredAt, Hidden) "
                    "SELECT id, title, link, description, "
                    "CASE WHEN length(guid) > 255 THEN substr(guid, 1, 255) ELSE guid END, "
-                   "DateCreate, Budget, Cy, DescriptionEdited, TitleSortKey, Unread FROM projects");
+                   "DateCreate, Budget, Cy, DescriptionEdited, TitleSortKey, Unread, Favourite, AnsweredAt, "
+                   "Hidden FROM projects");
 inline const QString kDropProjects = QStringLiteral("DROP TABLE projects");
 inline const QString kRenameProjectsWide = QStringLiteral("ALTER TABLE projects_wide RENAME TO projects");
 inline const QString kCreateProjectsGuidIndex =
@@ -141,7 +143,7 @@ inline const QString kUpgradeBusyTimeout = QStringLiteral("PRAGMA busy_timeout =
 inline const QString kCountListIndexes =
     QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
                    "('projects_budget_value', 'projects_budget_value_desc', 'projects_title_key', "
-                   "'projects_unread')");
+                   "'projects_unread', 'projects_hidden', 'projects_favourite')");
 inline const QString kAnyTitleWithoutSortKey =
     QStringLiteral("SELECT EXISTS (SELECT 1 FROM projects WHERE TitleSortKey IS NULL)");
 /// The key counter of projects (AUTOINCREMENT): the rebuild for the guid's width keeps it, so a
@@ -167,13 +169,25 @@ inline const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 /// The keys of the two lists, split at :since, the moment 48 hours before they are opened
 /// (local time text): a project exactly that old is recent. One of the orders below completes
 /// the statement; the date orders read the date index alone, so a list of 100,000 projects
-/// opens in milliseconds and its rows are read when they are shown.
+/// opens in milliseconds and its rows are read when they are shown. The projects the user hid
+/// (kSelectHiddenProjectIds) are taken out of the keys afterwards: a test of each row in the
+/// statement would triple the time to open a list.
 /// Its column: KeyColumn::Id (id).
 inline const QString kSelectRecentProjectIds =
     QStringLiteral("SELECT id FROM projects WHERE DateCreate >= :since");
 /// Its column: KeyColumn::Id (id).
 inline const QString kSelectArchivedProjectIds =
     QStringLiteral("SELECT id FROM projects WHERE DateCreate < :since");
+/// The few projects the user hid, from their own index (in its order, not by key); :since is
+/// not used.
+/// Its column: KeyColumn::Id (id).
+inline const QString kSelectHiddenProjectIds =
+    QStringLiteral("SELECT id FROM projects WHERE Hidden <> 0 AND :since IS NOT NULL");
+/// The favourites, whatever their age, hidden or not; :since is not used. Read from their own
+/// index.
+/// Its column: KeyColumn::Id (id).
+inline const QString kSelectFavouriteProjectIds =
+    QStringLiteral("SELECT id FROM projects WHERE Favourite <> 0 AND :since IS NOT NULL");
 inline const QString kOrderByDateDesc = QStringLiteral(" ORDER BY DateCreate DESC, id DESC");
 inline const QString kOrderByDateAsc = QStringLiteral(" ORDER BY DateCreate ASC, id ASC");
 /// Titles by their sort key (see titleSortKey), read from its index alone; descending is the
@@ -206,7 +220,7 @@ inline const QString kOrderByBudgetDesc = QStringLiteral(" ORDER BY ifnull(Budge
 /// One row of a list as the grid shows it. Budget is the amount, a blank and the currency.
 inline const QString kSelectProjectRow = QStringLiteral(
     "SELECT id, DateCreate, Title, GUID, (ifnull(Budget, '') || ' ' || ifnull(Cy, '')) AS Budget, "
-    "link, Unread FROM projects WHERE id = :id");
+    "link, Unread, Favourite, AnsweredAt, Hidden FROM projects WHERE id = :id");
 struct ProjectRowColumn
 {
     enum : int
@@ -217,7 +231,10 @@ struct ProjectRowColumn
         Guid,
         Budget,
         Link,
-        Unread
+        Unread,
+        Favourite,
+        AnsweredAt,
+        Hidden
     };
 };
 
@@ -371,6 +388,19 @@ inline const QString kCountUnreadRecent =
 /// Its column: ValueColumn::Value (the count).
 inline const QString kCountUnreadArchived =
     QStringLiteral("SELECT count(*) FROM projects WHERE Unread <> 0 AND DateCreate < :since");
+/// Hidden projects are never counted: those among the unread, subtracted, are read from the
+/// hidden projects' index, so the counts above still read the unread index alone.
+/// Its column: ValueColumn::Value (the count).
+inline const QString kCountHiddenUnreadRecent = QStringLiteral(
+    "SELECT count(*) FROM projects WHERE Hidden <> 0 AND +Unread <> 0 AND +DateCreate >= :since");
+/// Its column: ValueColumn::Value (the count).
+inline const QString kCountHiddenUnreadArchived = QStringLiteral(
+    "SELECT count(*) FROM projects WHERE Hidden <> 0 AND +Unread <> 0 AND +DateCreate < :since");
+/// Read from the favourites' index: there are fewer of them than unread projects.
+/// Its column: ValueColumn::Value (the count).
+inline const QString kCountUnreadFavourites =
+    QStringLiteral("SELECT count(*) FROM projects WHERE +Unread <> 0 AND Favourite <> 0 AND Hidden = 0 AND "
+                   ":since IS NOT NULL");
 inline const QString kSetProjectUnread =
     QStringLiteral("UPDATE projects SET Unread = :unread WHERE id = :id");
 /// Every project up to the key :lastId is marked read: those the lists show. What a run stores
@@ -381,8 +411,10 @@ inline const QString kSelectUnreadUpTo =
 inline const QString kMarkProjectsRead =
     QStringLiteral("UPDATE projects SET Unread = 0 WHERE Unread <> 0 AND id <= :lastId");
 /// What a notification says of a new project: its title and budget (amount, a blank, currency).
-inline const QString kSelectProjectHeadline = QStringLiteral(
-    "SELECT title, (ifnull(Budget, '') || ' ' || ifnull(Cy, '')) AS Budget FROM projects WHERE id = :id");
+/// A project the user hid is never named.
+inline const QString kSelectProjectHeadline =
+    QStringLiteral("SELECT title, (ifnull(Budget, '') || ' ' || ifnull(Cy, '')) AS Budget FROM projects "
+                   "WHERE id = :id AND Hidden = 0");
 struct ProjectHeadlineColumn
 {
     enum : int
@@ -407,6 +439,33 @@ struct ProjectRecordColumn
         Description
     };
 };
+
+// ---- Marks the user sets ------------------------------------------------------------------
+
+/// Marks that only the user sets and no run touches: a favourite, the moment a response was sent
+/// (local time text as DateCreate; NULL: none), a project hidden from the two lists. The
+/// projects a file held before the columns existed get the defaults.
+inline const QString kFavouriteColumn = QStringLiteral("Favourite");
+inline const QString kAnsweredAtColumn = QStringLiteral("AnsweredAt");
+inline const QString kHiddenColumn = QStringLiteral("Hidden");
+inline const QString kAddFavourite =
+    QStringLiteral("ALTER TABLE projects ADD COLUMN Favourite INTEGER NOT NULL DEFAULT 0");
+inline const QString kAddAnsweredAt = QStringLiteral("ALTER TABLE projects ADD COLUMN AnsweredAt TEXT");
+inline const QString kAddHidden =
+    QStringLiteral("ALTER TABLE projects ADD COLUMN Hidden INTEGER NOT NULL DEFAULT 0");
+/// Few projects are hidden or favourites: indexes of only those keep the lists' filter and the
+/// favourites page quick on an archive of 100,000.
+inline const QString kCreateProjectsHiddenIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS projects_hidden ON projects (Hidden) WHERE Hidden <> 0");
+inline const QString kCreateProjectsFavouriteIndex = QStringLiteral(
+    "CREATE INDEX IF NOT EXISTS projects_favourite ON projects (DateCreate) WHERE Favourite <> 0");
+/// The projects :ids (a JSON array of keys) get the mark :value, in one statement.
+inline const QString kSetFavourite =
+    QStringLiteral("UPDATE projects SET Favourite = :value WHERE id IN (SELECT value FROM json_each(:ids))");
+inline const QString kSetAnsweredAt =
+    QStringLiteral("UPDATE projects SET AnsweredAt = :value WHERE id IN (SELECT value FROM json_each(:ids))");
+inline const QString kSetHidden =
+    QStringLiteral("UPDATE projects SET Hidden = :value WHERE id IN (SELECT value FROM json_each(:ids))");
 
 // ---- Feed health ---------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "store/Connection.h"
 #include "store/FeedHealth.h"
 #include "store/ProjectDetails.h"
+#include "store/ProjectMarks.h"
 #include "store/ProjectSearch.h"
 #include "store/Query.h"
 #include "store/Schema.h"
@@ -1305,6 +1306,50 @@ private slots:
                  (QStringList{u"noted"_s, u"Новый заголовок "_s, u"https://freelance.example/p/noted"_s,
                               u"Описание\nМоя заметка"_s, u"2019-12-12 11:00:00"_s, u"30"_s, u"$"_s}));
         QCOMPARE(rows[1][3], u"Другое описание"_s); // a description nobody touched follows the feed
+    }
+
+    void userMarksSurviveRuns()
+    {
+        addSubscription(1, 1);
+        Item marked{"marked"};
+        serveFeed(1, 1, rss({marked, Item{"plain"}}));
+        run();
+        const QString answeredAt = u"2019-12-12 09:30:00"_s;
+        {
+            store::Connection window;
+            window.openFile(m_database);
+            QSqlQuery ids =
+                store::exec(window.database(), u"SELECT id FROM projects WHERE guid = 'marked'"_s);
+            QVERIFY(ids.next());
+            const std::vector<qint64> id{ids.value(0).toLongLong()};
+            for (const store::ProjectMark mark :
+                 {store::ProjectMark::Favourite, store::ProjectMark::Answered, store::ProjectMark::Hidden})
+                store::setProjectMark(window.database(), id, mark, true,
+                                      QDateTime::fromString(answeredAt, store::sql::kDateTimeFormat));
+        }
+
+        // The exchange changes the item, and it comes in every run: refreshed, never new, marks kept.
+        marked.title = "Другой заголовок";
+        marked.pubDate = "Thu, 12 Dec 2019 08:00:00 GMT";
+        serveFeed(1, 1, rss({marked, Item{"plain"}, Item{"fresh"}}));
+        for (int again = 0; again < 2; ++again) {
+            const harvest::RunSummary summary = run();
+            QCOMPARE(summary.newProjects, again ? 0 : 1);
+            QCOMPARE(summary.updated, again ? 0 : 1);
+        }
+        store::Connection connection;
+        connection.openFile(m_database);
+        QSqlQuery marks =
+            store::exec(connection.database(),
+                        u"SELECT guid, Favourite, AnsweredAt, Hidden, title FROM projects ORDER BY id"_s);
+        QStringList rows;
+        while (marks.next())
+            rows << QStringList{marks.value(0).toString(), marks.value(1).toString(),
+                                marks.value(2).toString(), marks.value(3).toString(),
+                                marks.value(4).toString()}
+                        .join(u'|');
+        QCOMPARE(rows, (QStringList{u"marked|1|2019-12-12 09:30:00|1|Другой заголовок"_s,
+                                    u"plain|0||0|Проект"_s, u"fresh|0||0|Проект"_s}));
     }
 
     void stopEndsRequestInFlight_data()

@@ -135,15 +135,18 @@ QStringList schemaOf(const QSqlDatabase& db)
 }
 
 /// Makes `db` a file of the previous version, holding two projects: without the titles' sort
-/// keys, the unread marks, the description flag, the search index, the descending budget order's
-/// index and the feeds' health.
+/// keys, the unread marks, the user's marks, the description flag, the search index, the
+/// descending budget order's index and the feeds' health.
 void makePreviousVersion(const QSqlDatabase& db)
 {
     for (const QString& statement :
          {store::sql::kDropSearchInsertTrigger, store::sql::kDropSearchDeleteTrigger,
           store::sql::kDropSearchUpdateTrigger, store::sql::kDropSearchIndex, store::sql::kDropSearchText,
           u"DROP INDEX projects_title_key"_s, u"DROP INDEX projects_unread"_s,
-          u"DROP INDEX projects_budget_value_desc"_s, u"ALTER TABLE projects DROP COLUMN TitleSortKey"_s,
+          u"DROP INDEX projects_budget_value_desc"_s, u"DROP INDEX projects_hidden"_s,
+          u"DROP INDEX projects_favourite"_s, u"ALTER TABLE projects DROP COLUMN Favourite"_s,
+          u"ALTER TABLE projects DROP COLUMN AnsweredAt"_s, u"ALTER TABLE projects DROP COLUMN Hidden"_s,
+          u"ALTER TABLE projects DROP COLUMN TitleSortKey"_s,
           u"ALTER TABLE projects DROP COLUMN Unread"_s,
           u"ALTER TABLE projects DROP COLUMN DescriptionEdited"_s, u"DROP TABLE feed_health"_s})
         store::exec(db, statement);
@@ -686,10 +689,12 @@ private slots:
 
     void titleSortKeysPutNumbersInOrder()
     {
-        const QStringList titles{u"Лендинг для кафе"_s, u"Лендинг №2"_s, u"Лендинг №11"_s, u"Лендинг №101"_s, u"Лендинг №0101a"_s,
-                                 u"Лендинг №102"_s, u"Лендинг №1000"_s};
+        const QStringList titles{u"Лендинг для кафе"_s, u"Лендинг №2"_s,     u"Лендинг №11"_s,
+                                 u"Лендинг №101"_s,     u"Лендинг №0101a"_s, u"Лендинг №102"_s,
+                                 u"Лендинг №1000"_s};
         for (qsizetype i = 1; i < titles.size(); ++i)
-            QVERIFY2(store::titleSortKey(titles[i - 1]) < store::titleSortKey(titles[i]), qPrintable(titles[i]));
+            QVERIFY2(store::titleSortKey(titles[i - 1]) < store::titleSortKey(titles[i]),
+                     qPrintable(titles[i]));
     }
 
     void budgetsSortByTheirValue()

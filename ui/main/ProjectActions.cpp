@@ -107,20 +107,28 @@ void ProjectActions::showRowMenu(ProjectGrid* grid, const QPoint& position)
 {
     GridView* view = grid->view();
     const QModelIndex index = view->indexAt(position);
-    if (!index.isValid())
-        return;
-    // The menu is about the row under the pointer: it becomes the current one, as a click would,
-    // but it is not taken as seen for that.
-    view->setCurrentRow(index.row());
-    emit rowChosenByMenu();
-    const int row = index.row();
-    const QString link = rowData(grid, row, ProjectListModel::LinkRole).toString();
-    const bool unread = rowData(grid, row, ProjectListModel::UnreadRole).toBool();
-
     delete m_menu; // one still open
     m_menu = new QMenu(view);
     m_menu->setObjectName(u"projectMenu"_s);
     connect(m_menu, &QMenu::aboutToHide, m_menu, &QObject::deleteLater);
+    if (!index.isValid()) {
+        // Beside the rows: the commands on the whole list only.
+        emit rowMenuFilling(m_menu, grid);
+        if (m_menu->isEmpty())
+            return;
+        m_menu->popup(view->viewport()->mapToGlobal(position));
+        return;
+    }
+    // The menu is about the row under the pointer: it becomes the current one, as a click would
+    // (one of several selected rows keeps them selected), but it is not taken as seen for that.
+    if (view->selectionModel()->isRowSelected(index.row(), {}))
+        view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    else
+        view->setCurrentRow(index.row());
+    emit rowChosenByMenu();
+    const int row = index.row();
+    const QString link = rowData(grid, row, ProjectListModel::LinkRole).toString();
+    const bool unread = rowData(grid, row, ProjectListModel::UnreadRole).toBool();
     QAction* open = m_menu->addAction(kOpen, this, [this, grid, row] { openProject(grid, row); });
     open->setEnabled(webAddress(link).isValid());
     QFont bold = open->font();
@@ -134,6 +142,7 @@ void ProjectActions::showRowMenu(ProjectGrid* grid, const QPoint& position)
                       [this, grid, row, unread] { setUnread(grid, row, !unread); });
     m_menu->addAction(kMarkAllRead, this, &ProjectActions::markAllRead)
         ->setEnabled(m_recent->model()->unreadCount() + m_archive->model()->unreadCount() > 0);
+    emit rowMenuFilling(m_menu, grid);
     m_menu->popup(view->viewport()->mapToGlobal(position));
 }
 

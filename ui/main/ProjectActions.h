@@ -52,6 +52,8 @@ public:
 
     /// The row menu last shown (null before the first); for tests.
     QMenu* rowMenu() const;
+    /// Opens rows of `grid` and offers its row menu (the two lists are attached at the start).
+    void attach(ProjectGrid* grid);
 
 signals:
     /// "Отметить все как прочитанные" marked `count` projects read; undoMarkAllRead takes it back.
@@ -62,8 +64,12 @@ signals:
     /// rested on, so it is not marked read.
     void rowChosenByMenu();
 
+    /// The row menu of `grid` is being filled: other commands on the selected rows may be added
+    /// to `menu` (at its end). Also for a click beside the rows, whose menu has only the
+    /// commands on the whole list.
+    void rowMenuFilling(QMenu* menu, ProjectGrid* grid);
+
 private:
-    void attach(ProjectGrid* grid);
     void showRowMenu(ProjectGrid* grid, const QPoint& position);
 
     QWidget* m_window;

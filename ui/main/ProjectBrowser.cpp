@@ -13,6 +13,7 @@
 #include "ui/main/ProjectDetailsPanel.h"
 #include "ui/main/ProjectGrid.h"
 #include "ui/main/ProjectListModel.h"
+#include "ui/main/ProjectMarkActions.h"
 #include "ui/main/Workspace.h"
 #include "ui/widgets/GridView.h"
 #include "ui/widgets/Skin.h"
@@ -43,13 +44,12 @@ namespace {
 
 const QString kRecentPage = u"Недавние"_s;
 const QString kArchivePage = u"Архив"_s;
+const QString kFavouritesPage = u"Избранное"_s;
 /// A page's caption while some of its projects are unread: "Недавние (5)".
 const QString kPageWithUnread = u"%1 (%2)"_s;
 /// The caption of the box that says nothing is subscribed: the program's name.
 const QString kCaption = u"Kestrova"_s;
 const QString kCloseButton = u"Закрыть"_s;
-constexpr int kRecentPageIndex = 0;
-constexpr int kArchivePageIndex = 1;
 
 } // namespace
 
@@ -60,17 +60,20 @@ ProjectBrowser::ProjectBrowser(store::Connection& connection, std::function<QDat
     , m_clock(std::move(clock))
     , m_recentList(new ProjectListModel(store::ProjectSpan::Recent, this))
     , m_archiveList(new ProjectListModel(store::ProjectSpan::Archive, this))
+    , m_favouriteList(new ProjectListModel(store::ProjectSpan::Favourites, this))
     , m_categories(new CategoryListModel(this))
     , m_readTimer(new QTimer(this))
     , m_searchTimer(new QTimer(this))
     , m_noteTimer(new QTimer(this))
 {
     setObjectName(u"projectBrowser"_s);
-    m_recentList->setWriter(&m_writer);
-    m_archiveList->setWriter(&m_writer);
+    for (ProjectListModel* list : {m_recentList, m_archiveList, m_favouriteList})
+        list->setWriter(&m_writer);
     buildPages();
     m_details = new ProjectDetailsPanel(m_categories);
     m_projectActions = new ProjectActions(this, m_connection, m_recentGrid, m_archiveGrid);
+    m_projectActions->attach(m_favouriteGrid);
+    m_markActions = new ProjectMarkActions(this, m_writer, m_clock);
 
     m_readTimer->setObjectName(u"readTimer"_s);
     m_readTimer->setSingleShot(true);
@@ -96,8 +99,11 @@ void ProjectBrowser::buildPages()
     m_recentGrid->setObjectName(u"recentGrid"_s);
     m_archiveGrid = new ProjectGrid(m_archiveList);
     m_archiveGrid->setObjectName(u"archiveGrid"_s);
+    m_favouriteGrid = new ProjectGrid(m_favouriteList);
+    m_favouriteGrid->setObjectName(u"favouriteGrid"_s);
     m_pages->addTab(m_recentGrid, kRecentPage);
     m_pages->addTab(m_archiveGrid, kArchivePage);
+    m_pages->addTab(m_favouriteGrid, kFavouritesPage);
 
     m_searchEdit = new QLineEdit;
     m_searchEdit->setObjectName(u"searchEdit"_s);
@@ -118,7 +124,7 @@ void ProjectBrowser::buildPages()
 
 void ProjectBrowser::connectParts()
 {
-    for (ProjectGrid* grid : {m_recentGrid, m_archiveGrid}) {
+    for (ProjectGrid* grid : {m_recentGrid, m_archiveGrid, m_favouriteGrid}) {
         connect(grid, &ProjectGrid::currentRowChanged, this, [this] {
             if (m_quietDataChange)
                 return;
@@ -145,7 +151,7 @@ void ProjectBrowser::connectParts()
         guarded(this, [this] { refreshAfterRun(); });
     });
     // The next unread project, as feed readers go to it: N, or Space, on the lists.
-    for (ProjectGrid* grid : {m_recentGrid, m_archiveGrid}) {
+    for (ProjectGrid* grid : {m_recentGrid, m_archiveGrid, m_favouriteGrid}) {
         for (const QKeySequence& keys : {QKeySequence(Qt::Key_N), QKeySequence(Qt::Key_Space)}) {
             auto* next = new QShortcut(keys, grid->view());
             next->setContext(Qt::WidgetShortcut);
@@ -155,7 +161,7 @@ void ProjectBrowser::connectParts()
     }
     connect(m_details, &ProjectDetailsPanel::descriptionTyped, m_noteTimer, qOverload<>(&QTimer::start));
     connect(m_noteTimer, &QTimer::timeout, this, [this] { guarded(this, [this] { saveDescription(); }); });
-    for (ProjectListModel* list : {m_recentList, m_archiveList})
+    for (ProjectListModel* list : {m_recentList, m_archiveList, m_favouriteList})
         connect(list, &ProjectListModel::unreadCountChanged, this, &ProjectBrowser::showUnreadCounts);
 }
 
@@ -180,12 +186,14 @@ void ProjectBrowser::openLists()
     openList(m_recentList, m_recentGrid);
     m_categories->close(); // follows the current recent project from here on
     openList(m_archiveList, m_archiveGrid);
+    openList(m_favouriteList, m_favouriteGrid);
 }
 
 void ProjectBrowser::closeLists()
 {
     m_recentList->close();
     m_archiveList->close();
+    m_favouriteList->close();
     m_categories->close();
     m_writer.setDatabase({}); // what is kept is written first
 }
@@ -221,8 +229,8 @@ void ProjectBrowser::refreshAfterRun()
     m_writer.retry(); // the lists read the marks that waited for the run
     // A search goes on finding what the run brought.
     const auto matches = searchMatches();
-    reopenList(m_recentList, m_recentGrid, matches);
-    reopenList(m_archiveList, m_archiveGrid, matches);
+    for (int page = 0; page < kPageCount; ++page)
+        reopenList(listOf(page), gridOf(page), matches);
 }
 
 bool ProjectBrowser::showProject(qint64 id)
@@ -230,7 +238,7 @@ bool ProjectBrowser::showProject(qint64 id)
     refreshAfterRun();
     // A search that hides the project is cleared: the user asked to see it.
     if (id >= 0 && m_recentList->rowOfId(id) < 0 && m_archiveList->rowOfId(id) < 0 &&
-        !m_searchEdit->text().isEmpty()) {
+        m_favouriteList->rowOfId(id) < 0 && !m_searchEdit->text().isEmpty()) {
         m_searchTimer->stop();
         {
             const QSignalBlocker quiet(m_searchEdit);
@@ -238,53 +246,15 @@ bool ProjectBrowser::showProject(qint64 id)
         }
         searchProjects();
     }
-    for (const int page : {kRecentPageIndex, kArchivePageIndex}) {
-        ProjectListModel* list = page == kRecentPageIndex ? m_recentList : m_archiveList;
-        ProjectGrid* grid = page == kRecentPageIndex ? m_recentGrid : m_archiveGrid;
+    for (const int page : {kRecentPageIndex, kArchivePageIndex, kFavouritesPageIndex}) {
+        ProjectListModel* list = listOf(page);
+        ProjectGrid* grid = gridOf(page);
         const int row = id < 0 ? -1 : list->rowOfId(id);
         if (row < 0)
             continue;
         m_pages->setCurrentIndex(page);
         grid->view()->setCurrentRow(row);
         grid->view()->setFocus();
-        m_restedOn = true;
-        return true;
-    }
-    return false;
-}
-
-int ProjectBrowser::unreadRow(const ProjectListModel* list, int from, int to)
-{
-    for (int row = std::max(from, 0); row < to; ++row)
-        if (list->index(row, 0).data(ProjectListModel::UnreadRole).toBool())
-            return row;
-    return -1;
-}
-
-bool ProjectBrowser::showNextUnread()
-{
-    const int page = m_pages->currentIndex();
-    const int other = page == kRecentPageIndex ? kArchivePageIndex : kRecentPageIndex;
-    const auto listOf = [this](int index) {
-        return index == kRecentPageIndex ? m_recentList : m_archiveList;
-    };
-    const auto gridOf = [this](int index) {
-        return index == kRecentPageIndex ? m_recentGrid : m_archiveGrid;
-    };
-    const int current = gridOf(page)->view()->currentRow();
-    // Down this page, then the other page from its top, then this page above the current row.
-    const std::array<std::tuple<int, int, int>, 3> ranges{{{page, current + 1, listOf(page)->rowCount()},
-                                                           {other, 0, listOf(other)->rowCount()},
-                                                           {page, 0, current}}};
-    for (const auto& [index, from, to] : ranges) {
-        if (!listOf(index)->isOpen())
-            continue;
-        const int row = unreadRow(listOf(index), from, to);
-        if (row < 0)
-            continue;
-        m_pages->setCurrentIndex(index);
-        gridOf(index)->view()->setCurrentRow(row);
-        gridOf(index)->view()->setFocus();
         m_restedOn = true;
         return true;
     }
@@ -311,7 +281,7 @@ void ProjectBrowser::restorePlace(const BrowserPlace& place)
             grid->view()->setCurrentRow(row);
         }
     }
-    if (place.page == kRecentPageIndex || place.page == kArchivePageIndex)
+    if (place.page >= 0 && place.page < kPageCount)
         m_pages->setCurrentIndex(place.page);
     followCurrentProject();
 }
@@ -327,10 +297,15 @@ void ProjectBrowser::openList(ProjectListModel* list, ProjectGrid* grid)
 }
 
 void ProjectBrowser::reopenList(ProjectListModel* list, ProjectGrid* grid,
-                                const std::shared_ptr<const std::vector<qint64>>& matches)
+                                const std::shared_ptr<const std::vector<qint64>>& matches, bool afterMarks)
 {
-    const store::ProjectRow* current = list->project(grid->view()->currentRow());
+    const int before = grid->view()->currentRow();
+    const store::ProjectRow* current = list->project(before);
     const QString guid = current ? current->guid : QString();
+    std::vector<qint64> selected;
+    if (afterMarks)
+        for (const QModelIndex& index : grid->view()->selectionModel()->selectedRows())
+            selected.push_back(index.data(ProjectListModel::IdRole).toLongLong());
     {
         const QScopedValueRollback quiet(m_quietDataChange, true);
         list->close();
@@ -339,7 +314,14 @@ void ProjectBrowser::reopenList(ProjectListModel* list, ProjectGrid* grid,
             throw store::StoreError(Workspace::kConnectionFailedText);
         list->open(m_connection.database(), m_clock());
         const int row = list->rowOfGuid(guid);
-        grid->view()->setCurrentRow(row < 0 ? 0 : row);
+        // A project the user hid leaves its place to the next one.
+        const int instead = afterMarks ? qBound(0, before, list->rowCount() - 1) : 0;
+        grid->view()->setCurrentRow(row < 0 ? instead : row);
+        // The rows marked stay selected, for the next command on them.
+        for (const qint64 id : selected)
+            if (const int kept = list->rowOfId(id); kept >= 0)
+                grid->view()->selectionModel()->select(list->index(kept, 0), QItemSelectionModel::Select |
+                                                                                 QItemSelectionModel::Rows);
     }
     followCurrentProject();
 }
@@ -380,7 +362,9 @@ void ProjectBrowser::showProjectsOfDays(const QDate& first, const QDate& last)
 void ProjectBrowser::showMatches(const std::shared_ptr<const std::vector<qint64>>& matches)
 {
     bool currentChanged = false;
-    for (const auto& [list, grid] : {std::pair{m_recentList, m_recentGrid}, {m_archiveList, m_archiveGrid}}) {
+    for (int page = 0; page < kPageCount; ++page) {
+        ProjectListModel* list = listOf(page);
+        ProjectGrid* grid = gridOf(page);
         const store::ProjectRow* before = list->project(grid->view()->currentRow());
         const qint64 id = before ? before->id : -1;
         const QScopedValueRollback quiet(m_quietDataChange, true);
@@ -408,10 +392,8 @@ void ProjectBrowser::focusSearch()
 void ProjectBrowser::followCurrentProject()
 {
     const int page = m_pages->currentIndex();
-    if (page == kRecentPageIndex && m_recentList->isOpen())
-        showCurrentProject(m_recentList, m_recentGrid);
-    if (page == kArchivePageIndex && m_archiveList->isOpen())
-        showCurrentProject(m_archiveList, m_archiveGrid);
+    if (listOf(page)->isOpen())
+        showCurrentProject(listOf(page), gridOf(page));
     restartReadTimer();
 }
 
@@ -430,9 +412,8 @@ void ProjectBrowser::markViewedProjectRead()
     // Nor a row made current by its menu (still open, or closed since) or by the search.
     if (!m_restedOn || QApplication::activePopupWidget())
         return;
-    const bool recent = m_pages->currentIndex() == kRecentPageIndex;
-    ProjectListModel* list = recent ? m_recentList : m_archiveList;
-    ProjectGrid* grid = recent ? m_recentGrid : m_archiveGrid;
+    ProjectListModel* list = listOf(m_pages->currentIndex());
+    ProjectGrid* grid = gridOf(m_pages->currentIndex());
     if (!list->isOpen())
         return;
     try {
@@ -455,6 +436,7 @@ void ProjectBrowser::showUnreadCounts()
     };
     m_pages->setTabText(kRecentPageIndex, caption(kRecentPage, m_recentList->unreadCount()));
     m_pages->setTabText(kArchivePageIndex, caption(kArchivePage, m_archiveList->unreadCount()));
+    m_pages->setTabText(kFavouritesPageIndex, caption(kFavouritesPage, m_favouriteList->unreadCount()));
     emit unreadCountChanged(unreadCount());
 }
 
@@ -474,6 +456,7 @@ void ProjectBrowser::showCurrentProject(ProjectListModel* list, ProjectGrid* gri
     const store::ProjectDetails details = store::readProjectDetails(m_connection.database(), row.id);
     m_details->showProject(row.id, row.title, row.budget, details.link, details.description,
                            details.descriptionEdited);
+    m_details->showAnswered(row.answeredAt);
     m_categories->open(details.categories);
 }
 

@@ -25,6 +25,7 @@ class ProjectActions;
 class ProjectDetailsPanel;
 class ProjectGrid;
 class ProjectListModel;
+class ProjectMarkActions;
 
 /// Where the user left the lists: the page in view and each page's current project (0: none).
 struct BrowserPlace
@@ -34,11 +35,12 @@ struct BrowserPlace
     qint64 archiveProject = 0;
 };
 
-/// The projects as the user browses them: the search field above the pages "Недавние" and
-/// "Архив" (a list model and its grid each), the details panel that shows the current project of
-/// the page in view (the window places it beside), the read marks (a project current for a second
-/// in the active window is seen; the unread counts in the page captions), and the lists' refresh
-/// after a run. Window thread only; the connection outlives it.
+/// The projects as the user browses them: the search field above the pages "Недавние", "Архив"
+/// and "Избранное" (a list model and its grid each; the first two leave hidden projects out
+/// unless asked to show them, the favourites page lists every favourite), the details panel that shows the
+/// current project of the page in view (the window places it beside), the read marks (a project current for a
+/// second in the active window is seen; the unread counts in the page captions), and the lists' refresh after
+/// a run. Window thread only; the connection outlives it.
 class ProjectBrowser : public QWidget
 {
     Q_OBJECT
@@ -53,6 +55,11 @@ public:
     /// A note is written this long after the last key typed into it (and whenever the project
     /// shown changes).
     static constexpr int kSaveNoteAfterMs = 1500;
+    /// The pages, in their order.
+    static constexpr int kRecentPageIndex = 0;
+    static constexpr int kArchivePageIndex = 1;
+    static constexpr int kFavouritesPageIndex = 2;
+    static constexpr int kPageCount = 3;
 
     /// `clock` tells the lists which projects are recent.
     ProjectBrowser(store::Connection& connection, std::function<QDateTime()> clock,
@@ -76,6 +83,13 @@ public:
     /// The lists anew when a run has ended since they were read, each staying on its project and
     /// a search going on finding what the run brought. Throws store::StoreError.
     void refreshAfterRun();
+    /// The lists anew after the user changed marks (favourite, answered, hidden), each staying
+    /// on its project or, when it left the list, on the row it had; later, when the marks wait
+    /// for a run. Throws store::StoreError.
+    void reloadAfterMarks();
+    /// Whether the recent list and the archive show the projects the user hid (dimmed); they
+    /// are read anew. Throws store::StoreError.
+    void setShowHidden(bool shown);
     /// Makes project `id` current on the page that lists it (after a refresh when a run has
     /// ended since); a search that hides it is cleared. False when no page lists it.
     bool showProject(qint64 id);
@@ -100,14 +114,20 @@ public:
     QTabWidget* pages() const { return m_pages; }
     ProjectGrid* recentGrid() const { return m_recentGrid; }
     ProjectGrid* archiveGrid() const { return m_archiveGrid; }
+    ProjectGrid* favouriteGrid() const { return m_favouriteGrid; }
+    /// The grid of the page in view.
+    ProjectGrid* currentGrid() const;
     ProjectListModel* recentList() const { return m_recentList; }
     ProjectListModel* archiveList() const { return m_archiveList; }
+    ProjectListModel* favouriteList() const { return m_favouriteList; }
     CategoryListModel* categoryList() const { return m_categories; }
     /// The search above the lists: both lists show only the projects whose title or description
     /// holds every word typed.
     QLineEdit* searchEdit() const { return m_searchEdit; }
     ProjectDetailsPanel* details() const { return m_details; }
     ProjectActions* projectActions() const { return m_projectActions; }
+    ProjectMarkActions* markActions() const { return m_markActions; }
+    store::Connection& connection() const { return m_connection; }
 
 public slots:
     /// Ctrl+F: into the search field, its text selected.
@@ -138,7 +158,9 @@ private:
     std::shared_ptr<const std::vector<qint64>> searchMatches() const;
     void openList(ProjectListModel* list, ProjectGrid* grid);
     void reopenList(ProjectListModel* list, ProjectGrid* grid,
-                    const std::shared_ptr<const std::vector<qint64>>& matches);
+                    const std::shared_ptr<const std::vector<qint64>>& matches, bool afterMarks = false);
+    ProjectListModel* listOf(int page) const;
+    ProjectGrid* gridOf(int page) const;
     void showCurrentProject(ProjectListModel* list, ProjectGrid* grid);
     /// The first unread row of `list` from `from` to before `to`; -1 when none.
     static int unreadRow(const ProjectListModel* list, int from, int to);
@@ -156,6 +178,7 @@ private:
 
     ProjectListModel* m_recentList;
     ProjectListModel* m_archiveList;
+    ProjectListModel* m_favouriteList;
     CategoryListModel* m_categories;
     QTimer* m_readTimer;
     QTimer* m_searchTimer; ///< searches once the keys typed so far are all taken
@@ -164,8 +187,10 @@ private:
     QTabWidget* m_pages = nullptr;
     ProjectGrid* m_recentGrid = nullptr;
     ProjectGrid* m_archiveGrid = nullptr;
+    ProjectGrid* m_favouriteGrid = nullptr;
     ProjectDetailsPanel* m_details = nullptr;
     ProjectActions* m_projectActions = nullptr;
+    ProjectMarkActions* m_markActions = nullptr;
 };
 
 } // namespace kestrova::ui

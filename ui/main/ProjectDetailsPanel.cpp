@@ -8,6 +8,7 @@
 #include "ui/widgets/Skin.h"
 #include "ui/widgets/WebAddress.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,6 +26,8 @@ constexpr int kHeaderHeight = 38;
 constexpr int kCategoriesHeight = 99;
 const QString kNoBudget = QStringLiteral("0");
 const QString kOpenLinkHint = QStringLiteral("Ctrl+щелчок по ссылке открывает её в браузере");
+/// "Отклик отправлен 12.12.2026 14:30".
+const QString kAnsweredAt = QStringLiteral("Отклик отправлен %1");
 
 } // namespace
 
@@ -34,6 +37,7 @@ ProjectDetailsPanel::ProjectDetailsPanel(CategoryListModel* categories, QWidget*
     , m_title(new QLabel(this))
     , m_budget(new QLabel(this))
     , m_link(new LinkEdit(this))
+    , m_answered(new QLabel(this))
     , m_memo(new QPlainTextEdit(this))
     , m_categories(new GridView(false, this))
 {
@@ -63,6 +67,10 @@ ProjectDetailsPanel::ProjectDetailsPanel(CategoryListModel* categories, QWidget*
     m_link->setAccessibleName(QStringLiteral("Адрес проекта"));
     m_memo->setAccessibleName(QStringLiteral("Описание"));
     m_categories->setAccessibleName(QStringLiteral("Разделы"));
+
+    m_answered->setObjectName(QStringLiteral("answeredLabel"));
+    m_answered->setTextFormat(Qt::PlainText);
+    m_answered->hide();
 
     m_memo->setObjectName(QStringLiteral("descriptionEdit"));
     m_memo->setFont(uiFont(13));
@@ -105,6 +113,7 @@ ProjectDetailsPanel::ProjectDetailsPanel(CategoryListModel* categories, QWidget*
     layout->setSpacing(5);
     layout->addWidget(header);
     layout->addWidget(m_link);
+    layout->addWidget(m_answered);
     layout->addWidget(m_memo, 1);
     layout->addWidget(m_categories);
 
@@ -114,6 +123,16 @@ ProjectDetailsPanel::ProjectDetailsPanel(CategoryListModel* categories, QWidget*
             emit descriptionTyped();
         }
     });
+}
+
+void ProjectDetailsPanel::showAnswered(const QString& answeredAt)
+{
+    const QDateTime at = QDateTime::fromString(answeredAt, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    m_answered->setText(
+        answeredAt.isEmpty()
+            ? QString()
+            : kAnsweredAt.arg(at.isValid() ? at.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : answeredAt));
+    m_answered->setVisible(!answeredAt.isEmpty());
 }
 
 void ProjectDetailsPanel::showProject(qint64 id, const QString& title, const QString& budget,
@@ -147,6 +166,7 @@ void ProjectDetailsPanel::showNoProject()
     fitTitle();
     m_budget->clear();
     m_link->clear();
+    showAnswered({});
     m_filling = true;
     m_memo->clear();
     m_filling = false;

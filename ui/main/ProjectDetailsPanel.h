@@ -12,7 +12,8 @@ class CategoryListModel;
 class GridView;
 class LinkEdit;
 
-/// The details panel: the current project's title and budget, its address,
+/// The details panel: the current project's title and budget, its address, when a response was
+/// sent,
 /// its description (which the user may edit) and its categories ("Разделы:"). Shows what the
 /// window gives it; reads and writes nothing itself.
 class ProjectDetailsPanel : public QWidget
@@ -28,6 +29,9 @@ public:
     /// (`descriptionEdited`) as it is.
     void showProject(qint64 id, const QString& title, const QString& budget, const QString& link,
                      const QString& description, bool descriptionEdited);
+    /// The moment the user sent a response to the project shown (stored as its date), under
+    /// its address; nothing when empty.
+    void showAnswered(const QString& answeredAt);
     /// Shows no project (an empty list).
     void showNoProject();
 
@@ -41,6 +45,7 @@ public:
 
     QLabel* titleLabel() const { return m_title; }
     QLabel* budgetLabel() const { return m_budget; }
+    QLabel* answeredLabel() const { return m_answered; }
     LinkEdit* linkEdit() const { return m_link; }
     QPlainTextEdit* descriptionMemo() const { return m_memo; }
     GridView* categoriesView() const { return m_categories; }
@@ -66,6 +71,7 @@ private:
     QLabel* m_title;
     QLabel* m_budget;
     LinkEdit* m_link;
+    QLabel* m_answered;
     QPlainTextEdit* m_memo;
     GridView* m_categories;
     qint64 m_projectId = -1;

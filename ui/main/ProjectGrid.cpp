@@ -48,6 +48,8 @@ ProjectGrid::ProjectGrid(ProjectListModel* model, QWidget* parent)
     , m_chooseSections(new QPushButton(kChooseSections, m_hint))
 {
     m_view->setModel(model);
+    // The marks' commands take every selected row.
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setSortingEnabled(true);
     m_view->sortByColumn(ProjectListModel::DateColumn, Qt::DescendingOrder);
 

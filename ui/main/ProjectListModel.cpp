@@ -3,12 +3,20 @@
 #include "base/Logging.h"
 #include "store/StoreError.h"
 #include "store/UnreadProjects.h"
+#include "ui/widgets/Icons.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace kestrova::ui {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -34,6 +42,32 @@ QString shownBudget(const QString& stored)
     const QString trimmed = stored.trimmed();
     const QString amount = trimmed.section(u' ', 0, 0);
     return amount.isEmpty() || amount == u"0" ? QString() : trimmed;
+}
+
+/// What stands before a title: a star for a favourite, a tick for an answered project, side by
+/// side when both; nothing otherwise. Made once per combination.
+QVariant markIcon(bool favourite, bool answered)
+{
+    if (!favourite && !answered)
+        return {};
+    static std::array<QIcon, 3> icons;
+    const int which = favourite && answered ? 2 : favourite ? 0 : 1;
+    if (icons[which].isNull()) {
+        const int size = QFontMetrics(QGuiApplication::font()).height();
+        QPixmap both(size * (which == 2 ? 2 : 1), size);
+        both.fill(Qt::transparent);
+        QPainter painter(&both);
+        int left = 0;
+        if (favourite) {
+            painter.drawPixmap(left, 0, dialogPixmap(u"mark-favourite"_s, size));
+            left += size;
+        }
+        if (answered)
+            painter.drawPixmap(left, 0, dialogPixmap(u"mark-answered"_s, size));
+        painter.end();
+        icons[which] = QIcon(both);
+    }
+    return icons[which];
 }
 
 store::ProjectOrder projectOrder(int column)
@@ -62,7 +96,7 @@ ProjectListModel::ProjectListModel(store::ProjectSpan span, QObject* parent)
 std::vector<qint64> ProjectListModel::readIds() const
 {
     return store::readProjectIds(m_db, m_span, m_since, projectOrder(m_sortColumn),
-                                 m_sortOrder == Qt::AscendingOrder);
+                                 m_sortOrder == Qt::AscendingOrder, m_withHidden);
 }
 
 std::vector<qint64> ProjectListModel::shown(const std::vector<qint64>& all) const
@@ -195,6 +229,19 @@ void ProjectListModel::setUnread(int row, bool unread)
     emit unreadCountChanged(m_unreadCount);
 }
 
+void ProjectListModel::showMarks(const std::vector<qint64>& ids,
+                                 const std::function<void(store::ProjectRow&)>& mark)
+{
+    for (const qint64 id : ids) {
+        store::ProjectRow* cached = m_rows.object(id);
+        if (!cached)
+            continue;
+        mark(*cached);
+        if (const int row = rowOfId(id); row >= 0)
+            emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    }
+}
+
 void ProjectListModel::showAllRead()
 {
     const QList<qint64> cached = m_rows.keys();
@@ -228,6 +275,11 @@ QVariant ProjectListModel::data(const QModelIndex& index, int role) const
     case GuidRole:
     case LinkRole:
     case UnreadRole:
+    case FavouriteRole:
+    case AnsweredRole:
+    case HiddenRole:
+    case Qt::DecorationRole:
+    case Qt::ForegroundRole:
         break;
     default:
         return {};
@@ -246,6 +298,18 @@ QVariant ProjectListModel::data(const QModelIndex& index, int role) const
         return row->link;
     case UnreadRole:
         return row->unread;
+    case FavouriteRole:
+        return row->favourite;
+    case AnsweredRole:
+        return row->answeredAt;
+    case HiddenRole:
+        return row->hidden;
+    case Qt::DecorationRole:
+        return index.column() == TitleColumn ? markIcon(row->favourite, !row->answeredAt.isEmpty())
+                                             : QVariant();
+    case Qt::ForegroundRole:
+        return row->hidden ? QVariant(QGuiApplication::palette().color(QPalette::PlaceholderText))
+                           : QVariant();
     default:
         break;
     }

@@ -9,13 +9,15 @@
 #include <QFont>
 #include <QSqlDatabase>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace kestrova::ui {
 
-/// One project list (the recent projects, or the archive) as a
-/// read-only table: date, title and budget. Opening reads only the keys of the list, in the
+/// One project list (the recent projects, the archive, or the favourites) as a
+/// read-only table: date, title (a star before a favourite, a tick before an answered one) and
+/// budget; hidden projects are dimmed while they are shown. Opening reads only the keys of the list, in the
 /// order shown, and how many of them are unread; a row's fields are read when the row is shown
 /// (and kept in a small cache), so a list of 100,000 projects opens in milliseconds and takes a
 /// megabyte or two. What an update run writes meanwhile reaches the keys at the next opening. A
@@ -39,7 +41,10 @@ public:
         IdRole = Qt::UserRole + 1, ///< the project's key (qint64)
         GuidRole,
         LinkRole,
-        UnreadRole ///< stored new by a run and not yet seen (bool)
+        UnreadRole,    ///< stored new by a run and not yet seen (bool)
+        FavouriteRole, ///< marked favourite (bool)
+        AnsweredRole,  ///< when the user sent a response, as stored; empty: not answered
+        HiddenRole     ///< hidden from the recent list and the archive (bool)
     };
     explicit ProjectListModel(store::ProjectSpan span, QObject* parent = nullptr);
 
@@ -53,6 +58,13 @@ public:
     /// Shows only the projects whose ids are in `matches` (ascending), or every project with
     /// null; the order stays. The model is reset: the caller puts the current row back.
     void setMatches(std::shared_ptr<const std::vector<qint64>> matches);
+    /// Whether the projects the user hid are listed (the favourites always list them); read at
+    /// the next opening.
+    void setShowHidden(bool shown) { m_withHidden = shown; }
+    bool showsHidden() const { return m_withHidden; }
+    /// The rows of `ids` that are read already show the marks given (a mark that waits for the
+    /// database is on screen at once); the rows stay where they are until the next opening.
+    void showMarks(const std::vector<qint64>& ids, const std::function<void(store::ProjectRow&)>& mark);
     /// The order the rows are shown in.
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
@@ -109,6 +121,7 @@ private:
     int m_sortColumn = DateColumn;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
     store::DeferredWriter* m_writer = nullptr;
+    bool m_withHidden = false;
 };
 
 } // namespace kestrova::ui
