@@ -21,6 +21,7 @@
 
 using namespace kestrova;
 using namespace Qt::StringLiterals;
+using kestrova::test::queryPlan;
 
 namespace {
 
@@ -60,17 +61,6 @@ QStringList guidsOf(const QSqlDatabase& db, const std::vector<qint64>& ids)
     for (const store::ProjectRow& row : store::readProjectRows(db, ids))
         guids << row.guid;
     return guids;
-}
-
-QString queryPlan(const QSqlDatabase& db, const QString& statement)
-{
-    QSqlQuery plan = store::prepare(db, u"EXPLAIN QUERY PLAN "_s + statement);
-    plan.bindValue(u":since"_s, QDateTime::currentDateTime().toString(kDateFormat));
-    store::exec(plan);
-    QStringList steps;
-    while (plan.next())
-        steps << plan.value(3).toString();
-    return steps.join(u'\n');
 }
 
 const QDateTime kAnswered = QDateTime(QDate(2026, 12, 10), QTime(14, 30));

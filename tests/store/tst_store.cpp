@@ -30,6 +30,7 @@
 
 using namespace kestrova;
 using namespace Qt::StringLiterals;
+using kestrova::test::queryPlan;
 
 namespace {
 
@@ -81,18 +82,6 @@ QStringList foundGuids(const QSqlDatabase& db, const QString& typed)
         guids << (guid.next() ? guid.value(0).toString() : QString());
     }
     return guids;
-}
-
-/// How SQLite runs a list's statement (with :since bound).
-QString queryPlan(const QSqlDatabase& db, const QString& statement)
-{
-    QSqlQuery plan = store::prepare(db, u"EXPLAIN QUERY PLAN "_s + statement);
-    plan.bindValue(u":since"_s, QDateTime::currentDateTime().toString(kDateFormat));
-    store::exec(plan);
-    QStringList steps;
-    while (plan.next())
-        steps << plan.value(3).toString();
-    return steps.join(u'\n');
 }
 
 /// The search index agrees with the projects it indexes (FTS5's own check against its content).

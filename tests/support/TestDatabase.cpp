@@ -1,9 +1,14 @@
 #include "tests/support/TestDatabase.h"
 
+#include "store/Query.h"
 #include "store/Script.h"
+#include "store/Sql.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
+#include <QStringList>
 #include <QTest>
 
 namespace kestrova::test {
@@ -24,5 +29,23 @@ QString makeDatabase(const QString& dir, const QString& name)
 }
 
 QString testData(const QString& name) { return QDir(QStringLiteral(KESTROVA_TEST_DATA)).filePath(name); }
+
+QString fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString queryPlan(const QSqlDatabase& db, const QString& statement)
+{
+    QSqlQuery plan = store::prepare(db, QStringLiteral("EXPLAIN QUERY PLAN ") + statement);
+    if (statement.contains(QStringLiteral(":since")))
+        plan.bindValue(QStringLiteral(":since"), QDateTime::currentDateTime().toString(store::sql::kDateTimeFormat));
+    store::exec(plan);
+    QStringList steps;
+    while (plan.next())
+        steps << plan.value(3).toString();
+    return steps.join(u'\n');
+}
 
 } // namespace kestrova::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 
 namespace kestrova::test {
@@ -12,5 +13,12 @@ QString makeDatabase(const QString& dir, const QString& name = QStringLiteral("d
 
 /// The path of a file under tests/data.
 QString testData(const QString& name);
+
+/// The whole text of the file at `path` read as UTF-8; empty when it can't be read.
+QString fileText(const QString& path);
+
+/// How SQLite runs `statement` (with :since bound to now, if it takes it): its plan's steps,
+/// one a line.
+QString queryPlan(const QSqlDatabase& db, const QString& statement);
 
 } // namespace kestrova::test

@@ -22,6 +22,7 @@
 
 using namespace kestrova;
 using namespace Qt::StringLiterals;
+using kestrova::test::fileText;
 using test::HttpsTestServer;
 using test::TestResponse;
 
@@ -33,12 +34,6 @@ struct Finished
     QString out;
     QString err;
 };
-
-QString fileText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // across a restart) and in a balloon.
 
 #include "tests/support/HttpsTestServer.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/TestFeeds.h"
 #include "tests/ui/main/WindowFixture.h"
 #include "ui/main/NewProjectCommands.h"
@@ -14,16 +15,7 @@
 
 using namespace kestrova;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString fileText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-} // namespace
+using kestrova::test::fileText;
 
 class TestNewProjectCommands : public QObject
 {

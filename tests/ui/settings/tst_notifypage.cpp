@@ -25,16 +25,7 @@
 
 using namespace kestrova;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString fileText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-} // namespace
+using kestrova::test::fileText;
 
 class TestNotifyPage : public QObject
 {

@@ -32,6 +32,7 @@
 
 using namespace kestrova;
 using namespace Qt::StringLiterals;
+using kestrova::test::fileText;
 
 namespace {
 
@@ -42,12 +43,6 @@ QStringList column(const QSqlDatabase& db, const QString& sql)
     while (query.next())
         values << query.value(0).toString();
     return values;
-}
-
-QString fileText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 } // namespace
