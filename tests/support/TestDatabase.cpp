@@ -28,7 +28,10 @@ QString makeDatabase(const QString& dir, const QString& name)
     return path;
 }
 
-QString testData(const QString& name) { return QDir(QStringLiteral(KESTROVA_TEST_DATA)).filePath(name); }
+QString testData(const QString& name)
+{
+    return QDir(QStringLiteral(KESTROVA_TEST_DATA)).filePath(name);
+}
 
 QString fileText(const QString& path)
 {
@@ -40,7 +43,8 @@ QString queryPlan(const QSqlDatabase& db, const QString& statement)
 {
     QSqlQuery plan = store::prepare(db, QStringLiteral("EXPLAIN QUERY PLAN ") + statement);
     if (statement.contains(QStringLiteral(":since")))
-        plan.bindValue(QStringLiteral(":since"), QDateTime::currentDateTime().toString(store::sql::kDateTimeFormat));
+        plan.bindValue(QStringLiteral(":since"),
+                       QDateTime::currentDateTime().toString(store::sql::kDateTimeFormat));
     store::exec(plan);
     QStringList steps;
     while (plan.next())

@@ -47,10 +47,14 @@ QString marksText(const store::ProjectRow& row)
 QString ProjectCsv::field(const QString& text)
 {
     static const QString special = u";\"\r\n"_s;
-    const bool quoted = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return special.contains(c); });
+    // Titles come from the exchange: a cell that begins as a formula would be run by the
+    // spreadsheet that opens the file, so it is written as text (an apostrophe before it).
+    static const QString formulaStart = u"=+-@\t\r"_s;
+    const QString cell = !text.isEmpty() && formulaStart.contains(text.front()) ? u'\'' + text : text;
+    const bool quoted = std::any_of(cell.cbegin(), cell.cend(), [](QChar c) { return special.contains(c); });
     if (!quoted)
-        return text;
-    QString doubled = text;
+        return cell;
+    QString doubled = cell;
     doubled.replace(u'"', u"\"\""_s);
     return u'"' + doubled + u'"';
 }

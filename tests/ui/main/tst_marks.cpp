@@ -397,6 +397,26 @@ private slots:
         QCOMPARE(ui::ProjectCsv::field(text), field);
         QCOMPARE(readCsv(ui::ProjectCsv::line({text, u"x"_s})), (QList<QStringList>{{text, u"x"_s}}));
     }
+
+    void csvCellsThatWouldRunAsFormulasAreText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("equals") << u"=HYPERLINK(\"http://x\")"_s << u"\"'=HYPERLINK(\"\"http://x\"\")\""_s;
+        QTest::newRow("plus") << u"+7 999 123"_s << u"'+7 999 123"_s;
+        QTest::newRow("minus") << u"-50% на всё"_s << u"'-50% на всё"_s;
+        QTest::newRow("at") << u"@SUM(A1:A9)"_s << u"'@SUM(A1:A9)"_s;
+        QTest::newRow("tab") << u"\t=1"_s << u"'\t=1"_s;
+        QTest::newRow("quoted as well") << u"=1;2"_s << u"\"'=1;2\""_s;
+        QTest::newRow("inside stays") << u"a=b"_s << u"a=b"_s;
+    }
+
+    void csvCellsThatWouldRunAsFormulasAreText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        QCOMPARE(ui::ProjectCsv::field(text), field);
+    }
 };
 
 QTEST_MAIN(TestMarks)
