@@ -161,8 +161,14 @@ void ProjectBrowser::connectParts()
     }
     connect(m_details, &ProjectDetailsPanel::descriptionTyped, m_noteTimer, qOverload<>(&QTimer::start));
     connect(m_noteTimer, &QTimer::timeout, this, [this] { guarded(this, [this] { saveDescription(); }); });
-    for (ProjectListModel* list : {m_recentList, m_archiveList, m_favouriteList})
+    const std::array lists{m_recentList, m_archiveList, m_favouriteList};
+    for (ProjectListModel* list : lists) {
         connect(list, &ProjectListModel::unreadCountChanged, this, &ProjectBrowser::showUnreadCounts);
+        // A favourite is on two pages: a read mark set on one shows on the other at once.
+        for (ProjectListModel* other : lists)
+            if (other != list)
+                connect(list, &ProjectListModel::unreadSet, other, &ProjectListModel::showUnread);
+    }
 }
 
 void ProjectBrowser::applyListOrders(const settings::ListOrders& orders)

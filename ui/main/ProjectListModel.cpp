@@ -227,6 +227,23 @@ void ProjectListModel::setUnread(int row, bool unread)
     m_unreadCount = qMax(0, m_unreadCount + (unread ? 1 : -1));
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {Qt::FontRole, UnreadRole});
     emit unreadCountChanged(m_unreadCount);
+    emit unreadSet(m_ids[row], unread);
+}
+
+void ProjectListModel::showUnread(qint64 id, bool unread)
+{
+    const int row = rowOfId(id);
+    if (row < 0)
+        return;
+    store::ProjectRow* cached = m_rows.object(id);
+    if (cached && cached->unread == unread)
+        return;
+    if (cached)
+        cached->unread = unread;
+    // Not read in yet, the row holds what the other page held before it wrote.
+    m_unreadCount = qMax(0, m_unreadCount + (unread ? 1 : -1));
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {Qt::FontRole, UnreadRole});
+    emit unreadCountChanged(m_unreadCount);
 }
 
 void ProjectListModel::showMarks(const std::vector<qint64>& ids,

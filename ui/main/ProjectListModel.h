@@ -84,6 +84,9 @@ public:
     /// Marks the project at `row` unread or read, in the database and on screen; nothing when it
     /// is so already. Throws StoreError, and the row stays as it was.
     void setUnread(int row, bool unread);
+    /// Shows project `id` as `unread`, which another page of the same project has just written
+    /// (a favourite is on two pages); nothing when this list doesn't show it.
+    void showUnread(qint64 id, bool unread);
     /// Read marks go through `writer` (not owned; null: straight to the database), so that a run
     /// holding the database never keeps the window waiting.
     void setWriter(store::DeferredWriter* writer) { m_writer = writer; }
@@ -100,6 +103,8 @@ public:
 
 signals:
     void unreadCountChanged(int count);
+    /// setUnread wrote project `id`'s mark.
+    void unreadSet(qint64 id, bool unread);
 
 private:
     std::vector<qint64> readIds() const;

@@ -286,6 +286,28 @@ private slots:
         QCOMPARE(m_fixture.currentGuid(favourites), u"d"_s);
     }
 
+    void aReadMarkShowsOnEveryPageOfTheProject()
+    {
+        addFour();
+        ui::MainWindow* window = m_fixture.startShown();
+        QVERIFY(window);
+        ui::ProjectGrid* recent = browser()->recentGrid();
+        ui::ProjectGrid* favourites = browser()->favouriteGrid();
+        selectRows(recent, {u"a"_s});
+        marks()->favouriteAction()->trigger();
+        QTRY_COMPARE(guidsOf(favourites), QStringList{u"a"_s});
+        QCOMPARE(browser()->pages()->tabText(kFavouritesPage), u"Избранное (1)"_s);
+
+        // Read on "Недавние", it is read on "Избранное" too, and back.
+        recent->model()->setUnread(test::WindowFixture::rowOf(recent, u"a"_s), false);
+        QVERIFY(!favourites->model()->index(0, 0).data(ui::ProjectListModel::UnreadRole).toBool());
+        QCOMPARE(browser()->pages()->tabText(kFavouritesPage), u"Избранное"_s);
+        favourites->model()->setUnread(0, true);
+        const int row = test::WindowFixture::rowOf(recent, u"a"_s);
+        QVERIFY(recent->model()->index(row, 0).data(ui::ProjectListModel::UnreadRole).toBool());
+        QCOMPARE(recent->model()->unreadCount(), 3);
+    }
+
     void marksStayAcrossARestart()
     {
         addFour();
