@@ -249,14 +249,7 @@ private slots:
     {
         QFETCH(QString, projects);
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"old.mdb"_s);
-        QString script = test::shippedScript();
-        const qsizetype from = script.indexOf(u"CREATE TABLE projects"_s);
-        const qsizetype to = script.indexOf(u"CREATE TABLE project_cat"_s);
-        script.replace(from, to - from,
-                       projects + u"; CREATE INDEX projects_guid ON projects (guid); "
-                                  "CREATE INDEX projects_date ON projects (DateCreate);\n"_s);
-        store::createDatabase(path, script);
+        const QString path = test::makeOlderDatabase(dir.path(), projects);
         store::Connection older;
         older.openFile(path);
         for (const QString& guid : {u"old1"_s, u"old2"_s})

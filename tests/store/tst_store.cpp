@@ -135,8 +135,7 @@ void makePreviousVersion(const QSqlDatabase& db)
           u"DROP INDEX projects_budget_value_desc"_s, u"DROP INDEX projects_hidden"_s,
           u"DROP INDEX projects_favourite"_s, u"ALTER TABLE projects DROP COLUMN Favourite"_s,
           u"ALTER TABLE projects DROP COLUMN AnsweredAt"_s, u"ALTER TABLE projects DROP COLUMN Hidden"_s,
-          u"ALTER TABLE projects DROP COLUMN TitleSortKey"_s,
-          u"ALTER TABLE projects DROP COLUMN Unread"_s,
+          u"ALTER TABLE projects DROP COLUMN TitleSortKey"_s, u"ALTER TABLE projects DROP COLUMN Unread"_s,
           u"ALTER TABLE projects DROP COLUMN DescriptionEdited"_s, u"DROP TABLE feed_health"_s})
         store::exec(db, statement);
     for (const auto& [guid, title] : {std::pair{u"b"_s, u"банан"_s}, {u"a"_s, u"Арбуз"_s}}) {
@@ -1031,14 +1030,7 @@ private slots:
         const QStringList shipped = schemaOf(db());
 
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"old.mdb"_s);
-        QString script = test::shippedScript();
-        const qsizetype from = script.indexOf(u"CREATE TABLE projects"_s);
-        const qsizetype to = script.indexOf(u"CREATE TABLE project_cat"_s);
-        script.replace(from, to - from,
-                       projects + u"; CREATE INDEX projects_guid ON projects (guid); "
-                                  "CREATE INDEX projects_date ON projects (DateCreate);\n"_s);
-        store::createDatabase(path, script);
+        const QString path = test::makeOlderDatabase(dir.path(), projects);
         store::Connection older;
         older.openFile(path);
         QVERIFY(!store::tableNames(older.database()).contains(u"projects_search"_s));

@@ -33,6 +33,19 @@ QString testData(const QString& name)
     return QDir(QStringLiteral(KESTROVA_TEST_DATA)).filePath(name);
 }
 
+QString makeOlderDatabase(const QString& dir, const QString& projectsTable)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("old.mdb"));
+    QString script = shippedScript();
+    const qsizetype from = script.indexOf(QStringLiteral("CREATE TABLE projects"));
+    const qsizetype to = script.indexOf(QStringLiteral("CREATE TABLE project_cat"));
+    script.replace(from, to - from,
+                   projectsTable + QStringLiteral("; CREATE INDEX projects_guid ON projects (guid); "
+                                                  "CREATE INDEX projects_date ON projects (DateCreate);\n"));
+    store::createDatabase(path, script);
+    return path;
+}
+
 QString fileText(const QString& path)
 {
     QFile file(path);

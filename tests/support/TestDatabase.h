@@ -11,6 +11,11 @@ QString shippedScript();
 /// Creates `dir`/`name` from data/db.sql, as the build makes the shipped db.mdb; returns its path.
 QString makeDatabase(const QString& dir, const QString& name = QStringLiteral("db.mdb"));
 
+/// Creates `dir`/old.mdb from data/db.sql with `projectsTable` (a CREATE TABLE statement) in
+/// place of today's projects table and its two oldest indexes: a file of an earlier version.
+/// Returns its path.
+QString makeOlderDatabase(const QString& dir, const QString& projectsTable);
+
 /// The path of a file under tests/data.
 QString testData(const QString& name);
 

@@ -9,6 +9,7 @@
 #include "store/Sql.h"
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/tools/UpdateTool.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@
 
 using namespace kestrova;
 using namespace Qt::StringLiterals;
+using kestrova::test::Finished;
 using test::HttpsTestServer;
 using test::TestResponse;
 
@@ -48,13 +50,6 @@ QByteArray rss(const QByteArray& items)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss><channel>" + items + "</channel></rss>";
 }
 
-struct Finished
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 } // namespace
 
 class TestKestrovaUpdate : public QObject
@@ -65,17 +60,7 @@ private:
     HttpsTestServer m_server{HttpsTestServer::Mode::Https};
     HttpsTestServer m_versions{HttpsTestServer::Mode::Http};
 
-    /// Runs the tool without blocking this thread's loop: the servers answer from it.
-    Finished runTool(const QStringList& arguments)
-    {
-        QProcess process;
-        QSignalSpy finished(&process, &QProcess::finished);
-        process.start(QStringLiteral(KESTROVA_UPDATE_EXE), arguments);
-        if (!finished.wait(30000))
-            qFatal("kestrova-update did not end");
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
-    }
+    Finished runTool(const QStringList& arguments) { return test::runUpdateTool(arguments, 30000); }
 
     QString makeFolder(QTemporaryDir& dir)
     {

@@ -9,6 +9,7 @@
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFeeds.h"
+#include "tests/tools/UpdateTool.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,19 +24,9 @@
 using namespace kestrova;
 using namespace Qt::StringLiterals;
 using kestrova::test::fileText;
+using kestrova::test::Finished;
 using test::HttpsTestServer;
 using test::TestResponse;
-
-namespace {
-
-struct Finished
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-} // namespace
 
 class TestUpdateCommand : public QObject
 {
@@ -44,17 +35,7 @@ class TestUpdateCommand : public QObject
 private:
     HttpsTestServer m_server{HttpsTestServer::Mode::Https};
 
-    /// Runs the tool without blocking this thread's loop: the server answers from it.
-    Finished runTool(const QStringList& arguments)
-    {
-        QProcess process;
-        QSignalSpy finished(&process, &QProcess::finished);
-        process.start(QStringLiteral(KESTROVA_UPDATE_EXE), arguments);
-        if (!finished.wait(60000))
-            qFatal("kestrova-update did not end");
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
-    }
+    Finished runTool(const QStringList& arguments) { return test::runUpdateTool(arguments, 60000); }
 
     /// A folder subscribed to one section, its command `command`; the database's path.
     QString makeFolder(QTemporaryDir& dir, const QString& command)
