@@ -7,7 +7,10 @@
 // nothing to reclaim (compaction skipped; the best of several starts) and with a sixth of the
 // projects removed (compaction runs).
 //
-//   build/bench/lists [--projects N] (or build/bench/lists N)
+//   build/bench/lists [--projects N] [--filled FILE] (or build/bench/lists N)
+//
+// With --filled, the filled and upgraded file is copied to FILE, or taken from it when it is
+// there already, so that measuring a million projects again skips the fill.
 
 #include "app/Startup.h"
 #include "harvest/UpdateRunner.h"
@@ -289,6 +292,10 @@ int main(int argc, char** argv)
     const QCommandLineOption projectsOption(QStringLiteral("projects"), QStringLiteral("projects stored"),
                                             QStringLiteral("N"), QStringLiteral("100000"));
     parser.addOption(projectsOption);
+    const QCommandLineOption filledOption(QStringLiteral("filled"),
+                                          QStringLiteral("keep the filled file here, or start from it"),
+                                          QStringLiteral("FILE"));
+    parser.addOption(filledOption);
     parser.addPositionalArgument(QStringLiteral("N"), QStringLiteral("projects stored, as --projects"));
     parser.addHelpOption();
     parser.process(app);
@@ -303,11 +310,19 @@ int main(int argc, char** argv)
     QFile script(QStringLiteral(KESTROVA_DB_SQL));
     if (!dir.isValid() || !script.open(QIODevice::ReadOnly))
         return 1;
-    store::createDatabase(path, QString::fromUtf8(script.readAll()));
-    print(QStringLiteral("fill %1 projects, search index kept in step").arg(projects),
-          milliseconds([&] { fill(path, projects); }));
+    const QString filled = parser.value(filledOption);
+    const bool reused = !filled.isEmpty() && QFile::exists(filled);
+    if (reused) {
+        if (!QFile::copy(filled, path))
+            return 1;
+        out << "filled file taken from " << filled << " (--projects is what it was filled with)" << Qt::endl;
+    } else {
+        store::createDatabase(path, QString::fromUtf8(script.readAll()));
+        print(QStringLiteral("fill %1 projects, search index kept in step").arg(projects),
+              milliseconds([&] { fill(path, projects); }));
+    }
 
-    {
+    if (!reused) {
         // As the first start of this version finds a file of the previous one: without the titles'
         // sort keys and the search index.
         store::Connection connection;
@@ -321,6 +336,8 @@ int main(int argc, char** argv)
         print(QStringLiteral("upgrade of an older file (sort keys, search index)"),
               milliseconds([&] { store::upgradeSchema(db); }));
     }
+    if (!reused && !filled.isEmpty() && !QFile::copy(path, filled))
+        out << "could not keep the filled file as " << filled << Qt::endl;
     out << "database file: " << QString::number(QFileInfo(path).size() / 1048576.0, 'f', 1) << " MiB"
         << Qt::endl;
     printSearchShare(out, path);
