@@ -127,7 +127,8 @@ void UpdateRun::harvest(const RunConfig& config, const QString& host, FeedFetche
     if (plan.feeds().isEmpty())
         return;
     const store::CheckpointAtEnd checkpoint(db);
-    FeedStorage storage(db, plan.fingerprint(), *m_state, *m_stop);
+    FeedStorage storage(db, plan.fingerprint(), *m_state, *m_stop,
+                        [this](const FeedReport& report) { emit feedFinished(report); });
     FeedPipeline pipeline(plan, fetcher, *m_stop, patienceMs);
 
     // Feeds are reported and stored in subscription order: a feed is stored while the next one
@@ -146,6 +147,7 @@ void UpdateRun::harvest(const RunConfig& config, const QString& host, FeedFetche
     }
     if (previous)
         finish(*previous, storage, summary); // after a stop request it stores nothing more
+    storage.commit(summary);
     // The news of the others goes out before the slow feeds are waited for.
     if (!*m_stop && !pipeline.lateFeeds().isEmpty())
         emit newsSoFar(summary, pipeline.lateFeeds());
@@ -155,6 +157,7 @@ void UpdateRun::harvest(const RunConfig& config, const QString& host, FeedFetche
             break;
         finish(*late, storage, summary);
     }
+    storage.commit(summary);
     if (*m_stop)
         summary.stopped = true;
 }
@@ -162,15 +165,17 @@ void UpdateRun::harvest(const RunConfig& config, const QString& host, FeedFetche
 void UpdateRun::finish(ReceivedFeed& feed, FeedStorage& storage, RunSummary& summary)
 {
     FeedReport& report = feed.report;
+    storage.beginFeed(summary);
     if (report.deferred) {
         summary.deferredFeeds.append(report);
-        emit feedFinished(report);
+        storage.endFeed(report, summary); // told in its turn
         return;
     }
     try {
         if (!storeOrRecord(feed, storage, summary))
             return;
     } catch (const store::StoreError& error) {
+        storage.endAfterError(summary);
         report.error = error.message();
         report.errorKind = FailureKind::Database;
         addUp(summary, report);
@@ -178,7 +183,7 @@ void UpdateRun::finish(ReceivedFeed& feed, FeedStorage& storage, RunSummary& sum
         throw;
     }
     addUp(summary, report);
-    emit feedFinished(report);
+    storage.endFeed(report, summary);
 }
 
 bool UpdateRun::storeOrRecord(ReceivedFeed& feed, FeedStorage& storage, RunSummary& summary)

@@ -52,8 +52,8 @@ private:
     /// error that ends the run.
     void harvest(const RunConfig& config, const QString& host, FeedFetcher& fetcher, int patienceMs,
                  RunSummary& summary);
-    /// The last steps of a received feed (store, record), then its report. Throws
-    /// store::StoreError on a database error, after reporting the feed with it.
+    /// The last steps of a received feed (store, record); its report is told once its writes are
+    /// committed. Throws store::StoreError on a database error, after reporting the feed with it.
     void finish(ReceivedFeed& feed, FeedStorage& storage, RunSummary& summary);
     /// Stores or records a feed, as it came; false when the stop request cut its request off.
     bool storeOrRecord(ReceivedFeed& feed, FeedStorage& storage, RunSummary& summary);

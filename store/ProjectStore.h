@@ -88,7 +88,7 @@ private:
     QSqlQuery m_subsectionId;
     QSqlQuery m_selectLink;
     QSqlQuery m_insertLink;
-    // The transaction's own statements, prepared once too: a run opens one per feed.
+    // The transaction's own statements, prepared once too: a run opens several.
     QSqlQuery m_begin;
     QSqlQuery m_commit;
     QSqlQuery m_deferIndexing;

@@ -1142,10 +1142,14 @@ private slots:
 
     void rolledBackFeedIsNotCounted()
     {
-        // A full disk: the engine rolls the feed's transaction back, so nothing of it is stored,
-        // and nothing of it is counted. The feed before it was stored and counts.
+        // A full disk: the engine rolls the run's open transaction back, so nothing of the feeds
+        // it held is stored, and nothing of them is counted; they are told as not read. What an
+        // earlier commit stored stays.
         addSubscription(1, 1);
         addSubscription(1, 2);
+        serveFeed(1, 1, rss({Item{"x"}, Item{"y"}}));
+        serveFeed(1, 2, rss(QList<Item>{}));
+        QVERIFY(run().error.isEmpty());
         {
             store::Connection connection;
             connection.openFile(m_database);
@@ -1153,23 +1157,23 @@ private slots:
                                                "WHEN NEW.guid = 'd' BEGIN SELECT RAISE(ROLLBACK, "
                                                "'database or disk is full'); END"_s);
         }
-        serveFeed(1, 1, rss({Item{"x"}, Item{"y"}}));
+        serveFeed(1, 1, rss({Item{"x"}, Item{"y"}, Item{"z"}}));
         serveFeed(1, 2, rss({Item{"a"}, Item{"b"}, Item{"c"}, Item{"d"}, Item{"e"}}));
 
         const harvest::RunSummary summary = run();
         QCOMPARE(summary.error, u"database or disk is full"_s);
         QCOMPARE(storedGuids(), (QStringList{u"x"_s, u"y"_s}));
-        QCOMPARE(summary.feedsRead, 1);
-        QCOMPARE(summary.items, 2);
-        QCOMPARE(summary.accepted, 2);
-        QCOMPARE(summary.inserted, 2);
-        QCOMPARE(summary.updated + summary.unchanged, 0);
-        QCOMPARE(summary.newProjects, 2);
-        QCOMPARE(summary.newProjectIds.size(), 2);
+        QCOMPARE(summary.feedsRead, 0);
+        QCOMPARE(summary.items + summary.accepted + summary.inserted + summary.updated + summary.unchanged,
+                 0);
+        QCOMPARE(summary.newProjects, 0);
+        QCOMPARE(summary.newProjectIds.size(), 0);
         QCOMPARE(m_reports.size(), 2);
-        QCOMPARE(m_reports[1].inserted, 0);
-        QCOMPARE(m_reports[1].items, 0);
-        QVERIFY(!m_reports[1].fetched);
+        for (const harvest::FeedReport& report : std::as_const(m_reports)) {
+            QVERIFY(!report.fetched);
+            QCOMPARE(report.items + report.inserted + report.unchanged, 0);
+        }
+        QVERIFY(m_reports[0].error.isEmpty());
         QVERIFY(!m_reports[1].error.isEmpty());
     }
 
