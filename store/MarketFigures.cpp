@@ -97,7 +97,7 @@ std::vector<PeriodProject> readProjects(const QSqlDatabase& db, const QString& s
     QDate day;
     while (query.next()) {
         const QByteArrayView text = query.text(sql::MarketProjectColumn::DateCreate);
-        if (text.size() < 13 || text[10] != ' ')
+        if (text.size() < 13)
             continue;
         if (text.first(10) != dayText) {
             dayText = text.first(10).toByteArray();
