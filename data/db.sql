@@ -42,6 +42,8 @@ CREATE INDEX projects_unread ON projects (DateCreate) WHERE Unread <> 0;
 CREATE INDEX projects_hidden ON projects (Hidden) WHERE Hidden <> 0;
 CREATE INDEX projects_favourite ON projects (DateCreate) WHERE Favourite <> 0;
 CREATE INDEX projects_title_key ON projects (TitleSortKey, DateCreate DESC, id DESC);
+-- The market page's scan of a period: the dates with the budgets, so that it reads no row.
+CREATE INDEX projects_date_budget ON projects (DateCreate, Budget, Cy);
 -- Budgets in roubles, by the filter's rates, for the lists' budget orders: one index each way,
 -- so that equal budgets list the newest first in both.
 CREATE INDEX projects_budget_value ON projects (ifnull(Budget, 0) = 0 DESC, ifnull(Budget, 0) * CASE ifnull(Cy, '') WHEN '$' THEN 30 WHEN 'FM' THEN 30 WHEN 'Euro' THEN 40 ELSE 1 END, DateCreate DESC, id DESC);

@@ -1,12 +1,14 @@
 #include "store/MarketFigures.h"
 
+#include "store/EngineStatement.h"
 #include "store/Query.h"
 #include "store/Sql.h"
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
-#include <map>
+#include <limits>
 #include <utility>
 
 namespace kestrova::store {
@@ -65,45 +67,70 @@ BudgetFigures budgetFigures(const Histogram& histogram, qint64 withoutBudget)
     return figures;
 }
 
-/// Counts per hour of each day, as the date index gives them; null dates and foreign texts are
-/// left out.
-std::vector<std::pair<QDateTime, int>> readHours(const QSqlDatabase& db, const QString& since)
+/// A project of the period: its key, its day (Julian day number) and its budget in roubles.
+struct PeriodProject
 {
-    QSqlQuery query = prepare(db, sql::kSelectMarketHours);
-    query.bindValue(u":since"_s, boundText(since));
-    exec(query);
-    std::vector<std::pair<QDateTime, int>> hours;
-    while (query.next()) {
-        const QString text = query.value(sql::MarketHourColumn::Hour).toString();
-        const QDate day = QDate::fromString(text.left(10), kDayFormat);
-        bool hourRead = false;
-        const int hour = text.mid(11, 2).toInt(&hourRead);
-        if (day.isValid() && hourRead && hour >= 0 && hour < 24)
-            hours.emplace_back(QDateTime(day, QTime(hour, 0)),
-                               query.value(sql::MarketHourColumn::Projects).toInt());
-    }
-    return hours;
+    qint64 id = 0;
+    qint64 day = 0;
+    double roubles = 0;
+};
+
+/// The two digits at `at` of `text` as a number, or -1.
+int twoDigits(QByteArrayView text, qsizetype at)
+{
+    const char tens = text[at];
+    const char ones = text[at + 1];
+    if (tens < '0' || tens > '9' || ones < '0' || ones > '9')
+        return -1;
+    return (tens - '0') * 10 + (ones - '0');
 }
 
-/// The totals: per day (the period's days), per hour of the day and per weekday.
-void countHours(MarketFigures& figures, const QString& since, const QDate& today,
-                const std::vector<std::pair<QDateTime, int>>& hours)
+/// The projects since `since`, counted per hour of the day, per weekday and in all; their days
+/// come back with them. A date that doesn't read ("yyyy-MM-dd HH") leaves its project out.
+std::vector<PeriodProject> readProjects(const QSqlDatabase& db, const QString& since, MarketFigures& figures)
 {
-    QDate first = since.isEmpty() ? QDate() : QDate::fromString(since.left(10), kDayFormat);
-    QDate last = today;
-    for (const auto& [moment, count] : hours) {
-        if (!first.isValid() || moment.date() < first)
-            first = moment.date();
-        last = std::max(last, moment.date());
+    EngineStatement query(db, sql::kSelectMarketProjects);
+    query.bind(":since", boundText(since));
+    std::vector<PeriodProject> projects;
+    // The date index gives the rows in date order: a day is read once.
+    QByteArray dayText;
+    QDate day;
+    while (query.next()) {
+        const QByteArrayView text = query.text(sql::MarketProjectColumn::DateCreate);
+        if (text.size() < 13)
+            continue;
+        if (text.first(10) != dayText) {
+            dayText = text.first(10).toByteArray();
+            day = QDate::fromString(QString::fromLatin1(dayText), kDayFormat);
+        }
+        const int hour = twoDigits(text, 11);
+        if (!day.isValid() || hour < 0 || hour >= 24)
+            continue;
+        projects.push_back({query.integer(sql::MarketProjectColumn::Id), day.toJulianDay(),
+                            query.real(sql::MarketProjectColumn::Roubles)});
+        ++figures.perHour[hour];
+        ++figures.perWeekday[day.dayOfWeek() - 1];
     }
-    figures.firstDay = first;
-    figures.totalPerDay.assign(first.daysTo(last) + 1, 0);
-    for (const auto& [moment, count] : hours) {
-        figures.totalPerDay[first.daysTo(moment.date())] += count;
-        figures.perHour[moment.time().hour()] += count;
-        figures.perWeekday[moment.date().dayOfWeek() - 1] += count;
-        figures.total += count;
+    figures.total = qint64(projects.size());
+    return projects;
+}
+
+/// The period's days (from the start asked for, or the oldest project's day, to today or the
+/// newest project's day) with the projects of each.
+void countDays(MarketFigures& figures, const QString& since, const QDate& today,
+               const std::vector<PeriodProject>& projects)
+{
+    qint64 first = since.isEmpty() ? std::numeric_limits<qint64>::max()
+                                   : QDate::fromString(since.left(10), kDayFormat).toJulianDay();
+    qint64 last = today.toJulianDay();
+    for (const PeriodProject& project : projects) {
+        first = std::min(first, project.day);
+        last = std::max(last, project.day);
     }
+    figures.firstDay = QDate::fromJulianDay(first);
+    figures.totalPerDay.assign(last - first + 1, 0);
+    for (const PeriodProject& project : projects)
+        ++figures.totalPerDay[project.day - first];
 }
 
 void readSections(const QSqlDatabase& db, MarketFigures& figures, QHash<qint64, int>& indexOf)
@@ -118,34 +145,70 @@ void readSections(const QSqlDatabase& db, MarketFigures& figures, QHash<qint64, 
     }
 }
 
-/// Each subscription's projects per day and its budgets, from one pass over the links.
-void readSectionDaysAndBudgets(const QSqlDatabase& db, const QString& since, MarketFigures& figures,
-                               const QHash<qint64, int>& indexOf)
+/// The sections (their indexes in figures.sections) that a link to each category falls under.
+QHash<qint64, std::vector<int>> readCategorySections(const QSqlDatabase& db,
+                                                     const QHash<qint64, int>& indexOf)
 {
-    QSqlQuery query = prepare(db, sql::kSelectMarketSectionDayBudgets);
-    query.bindValue(u":since"_s, boundText(since));
-    exec(query);
-    std::vector<std::map<double, qint64>> budgets(figures.sections.size());
-    std::vector<qint64> withoutBudget(figures.sections.size(), 0);
+    QHash<qint64, std::vector<int>> sectionsOf;
+    QSqlQuery query = exec(db, sql::kSelectMarketCategorySubscriptions);
     while (query.next()) {
         const auto section =
-            indexOf.constFind(query.value(sql::MarketSectionDayBudgetColumn::Section).toLongLong());
-        if (section == indexOf.cend())
+            indexOf.constFind(query.value(sql::MarketCategorySubscriptionColumn::Subscription).toLongLong());
+        if (section != indexOf.cend())
+            sectionsOf[query.value(sql::MarketCategorySubscriptionColumn::Category).toLongLong()].push_back(
+                *section);
+    }
+    return sectionsOf;
+}
+
+/// Each section's projects per day and its budgets: the period's projects, by key, walked
+/// beside their category links. A project linked twice into one section counts once there.
+void countSections(const QSqlDatabase& db, std::vector<PeriodProject>& projects, MarketFigures& figures,
+                   const QHash<qint64, int>& indexOf)
+{
+    const QHash<qint64, std::vector<int>> sectionsOf = readCategorySections(db, indexOf);
+    std::sort(projects.begin(), projects.end(),
+              [](const PeriodProject& a, const PeriodProject& b) { return a.id < b.id; });
+    EngineStatement links(db, sql::kSelectMarketLinks);
+    links.bind(":first", projects.front().id);
+    links.bind(":last", projects.back().id);
+    const qint64 firstDay = figures.firstDay.toJulianDay();
+    std::vector<std::vector<double>> budgets(figures.sections.size());
+    std::vector<qint64> withoutBudget(figures.sections.size(), 0);
+    // The project each section last counted, so that a second link into it is passed over.
+    std::vector<size_t> countedProject(figures.sections.size(), projects.size());
+    size_t current = 0;
+    while (links.next()) {
+        const qint64 id = links.integer(sql::MarketLinkColumn::Project);
+        while (current < projects.size() && projects[current].id < id)
+            ++current;
+        if (current == projects.size())
+            break;
+        if (projects[current].id != id)
             continue;
-        const qint64 count = query.value(sql::MarketSectionDayBudgetColumn::Projects).toLongLong();
-        const QDate day =
-            QDate::fromString(query.value(sql::MarketSectionDayBudgetColumn::Day).toString(), kDayFormat);
-        const qint64 index = figures.firstDay.daysTo(day);
-        if (day.isValid() && index >= 0 && index < figures.dayCount())
-            figures.sections[*section].perDay[index] += int(count);
-        const double roubles = query.value(sql::MarketSectionDayBudgetColumn::Roubles).toDouble();
-        if (roubles <= 0)
-            withoutBudget[*section] += count;
-        else
-            budgets[*section][roubles] += count;
+        const auto sections = sectionsOf.constFind(links.integer(sql::MarketLinkColumn::Category));
+        if (sections == sectionsOf.cend())
+            continue;
+        const PeriodProject& project = projects[current];
+        for (const int section : *sections) {
+            if (countedProject[section] == current)
+                continue;
+            countedProject[section] = current;
+            ++figures.sections[section].perDay[project.day - firstDay];
+            if (project.roubles <= 0)
+                ++withoutBudget[section];
+            else
+                budgets[section].push_back(project.roubles);
+        }
     }
     for (size_t i = 0; i < figures.sections.size(); ++i) {
-        const Histogram histogram(budgets[i].begin(), budgets[i].end());
+        std::sort(budgets[i].begin(), budgets[i].end());
+        Histogram histogram;
+        for (const double roubles : budgets[i]) {
+            if (histogram.empty() || histogram.back().first != roubles)
+                histogram.emplace_back(roubles, 0);
+            ++histogram.back().second;
+        }
         figures.sections[i].budgets = budgetFigures(histogram, withoutBudget[i]);
     }
 }
@@ -183,15 +246,15 @@ MarketFigures readMarketFigures(const QSqlDatabase& db, MarketPeriod period, con
     QSqlQuery any = exec(db, sql::kSelectAnyProject);
     figures.archiveEmpty = !(any.next() && any.value(sql::ValueColumn::Value).toBool());
     const QString since = marketPeriodStart(period, now);
-    const auto hours = readHours(db, since);
-    if (hours.empty())
+    std::vector<PeriodProject> projects = readProjects(db, since, figures);
+    if (projects.empty())
         return figures;
-    countHours(figures, since, now.date(), hours);
+    countDays(figures, since, now.date(), projects);
     QHash<qint64, int> indexOf;
     readSections(db, figures, indexOf);
     if (figures.sections.empty())
         return figures;
-    readSectionDaysAndBudgets(db, since, figures, indexOf);
+    countSections(db, projects, figures, indexOf);
     return figures;
 }
 

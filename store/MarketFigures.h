@@ -64,8 +64,9 @@ struct MarketFigures
 /// the day of `now`; empty for MarketPeriod::All.
 QString marketPeriodStart(MarketPeriod period, const QDateTime& now);
 
-/// The market's figures for `period`, counted by the database (its date index, the projects'
-/// category links, the budgets grouped by value): no project is read whole. Throws StoreError.
+/// The market's figures for `period`, counted from two scans of indexes: the period's dates
+/// with their budgets, and the category links of its projects. No project is read whole.
+/// Throws StoreError.
 MarketFigures readMarketFigures(const QSqlDatabase& db, MarketPeriod period, const QDateTime& now);
 
 /// The keys of the projects that came from `first` to `last` (whole days), ascending. Throws

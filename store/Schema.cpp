@@ -123,7 +123,8 @@ bool hasCurrentSearchIndex(const QSqlDatabase& db)
     return matching == current.size();
 }
 
-constexpr int kListIndexes = 6; // budget value both ways, title key, unread, hidden, favourite
+// Budget value both ways, title key, unread, hidden, favourite, and the market's dates with budgets.
+constexpr int kListIndexes = 7;
 
 /// Whether the titles' keys were made the way titleSortKey makes them now.
 bool titleKeysMarked(const QSqlDatabase& db)
@@ -252,7 +253,7 @@ void upgradeInTransaction(const QSqlDatabase& db, Progress& progress)
     ensureSearchIndex(db, progress);
     // Also after a rebuild, which drops the indexes.
     execAll(db, {&sql::kCreateProjectsUnreadIndex, &sql::kCreateProjectsHiddenIndex,
-                 &sql::kCreateProjectsFavouriteIndex});
+                 &sql::kCreateProjectsFavouriteIndex, &sql::kCreateDateBudgetIndex});
     // A database without table info is of version 1.1.
     if (!tableNames(db).contains(QStringLiteral("info"), Qt::CaseInsensitive))
         execAll(db, {&sql::kCreateInfo, &sql::kInsertDbVersion});

@@ -107,6 +107,10 @@ inline const QString kCreateProjectsGuidIndex =
 inline const QString kCreateProjectsDateIndex =
     QStringLiteral("CREATE INDEX IF NOT EXISTS projects_date ON projects (DateCreate)");
 
+/// The market's scan of a period: dates with budgets, so that the rows aren't read.
+inline const QString kCreateDateBudgetIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS projects_date_budget ON projects (DateCreate, Budget, Cy)");
+
 /// The names of the columns of projects, to tell which columns an older file lacks.
 /// Its column: ValueColumn::Value (the name).
 inline const QString kProjectsColumns = QStringLiteral("SELECT name FROM pragma_table_info('projects')");
@@ -143,7 +147,7 @@ inline const QString kUpgradeBusyTimeout = QStringLiteral("PRAGMA busy_timeout =
 inline const QString kCountListIndexes =
     QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
                    "('projects_budget_value', 'projects_budget_value_desc', 'projects_title_key', "
-                   "'projects_unread', 'projects_hidden', 'projects_favourite')");
+                   "'projects_unread', 'projects_hidden', 'projects_favourite', 'projects_date_budget')");
 inline const QString kAnyTitleWithoutSortKey =
     QStringLiteral("SELECT EXISTS (SELECT 1 FROM projects WHERE TitleSortKey IS NULL)");
 /// The key counter of projects (AUTOINCREMENT): the rebuild for the guid's width keeps it, so a
@@ -644,45 +648,46 @@ inline const QString kUpdateTitleSortKey =
 
 /// The market's figures take the dates the program writes, which begin with the year's digits:
 /// a text another tool left there (a word, a NULL) falls outside ':' (the character after '9').
-/// New projects per hour of each day since :since (local time text; '' for the whole archive),
-/// read from the date index alone. Hour is "yyyy-MM-dd HH".
-inline const QString kSelectMarketHours =
-    QStringLiteral("SELECT substr(DateCreate, 1, 13) AS Hour, count(*) FROM projects "
-                   "WHERE DateCreate >= :since AND DateCreate < ':' GROUP BY Hour");
-struct MarketHourColumn
+/// The projects since :since (local time text; '' for the whole archive) with their dates and
+/// budgets in roubles (0: without a budget, by the filter's rates), read from
+/// kCreateDateBudgetIndex alone: the rows themselves, with their descriptions, are spread over
+/// most of the file.
+inline const QString kSelectMarketProjects =
+    QStringLiteral("SELECT id, DateCreate, ") + kBudgetInRoubles +
+    QStringLiteral(" FROM projects "
+                   "WHERE DateCreate >= :since AND DateCreate < ':'");
+struct MarketProjectColumn
 {
     enum : int
     {
-        Hour,
-        Projects
+        Id,
+        DateCreate,
+        Roubles
     };
 };
-/// The projects since :since with the subscriptions their category links fall under: a
-/// subscription to a whole section takes every link into it, one to a subsection the links to
-/// that subsection. The order is fixed (CROSS JOIN) so that the date index drives and each
-/// project's links come from their own index; a project linked twice into one section counts
-/// once there.
-inline const QString kMarketSubscriptionLinks = QStringLiteral(
-    "FROM projects AS p CROSS JOIN project_cat AS pc ON pc.project = p.id "
-    "CROSS JOIN category AS c ON c.id = pc.category "
-    "CROSS JOIN setCat AS s ON s.cat = c.cat AND s.subcat IN (0, c.subcat) "
-    "WHERE p.DateCreate >= :since AND p.DateCreate < ':' ");
-/// New projects per day, subscription and budget in roubles (0: without a budget, by the
-/// filter's rates), in one pass over the links: a project has one day and one budget, so the
-/// counts add up to the projects per day of a subscription and to its budgets' counts alike.
-/// Day is "yyyy-MM-dd".
-inline const QString kSelectMarketSectionDayBudgets =
-    QStringLiteral("SELECT substr(p.DateCreate, 1, 10) AS Day, s.id AS Section, ") + kBudgetInRoubles +
-    QStringLiteral(" AS Roubles, count(DISTINCT p.id) ") + kMarketSubscriptionLinks +
-    QStringLiteral("GROUP BY Day, Section, Roubles");
-struct MarketSectionDayBudgetColumn
+/// The category links of the projects :first to :last (keys), by project, from their index
+/// alone.
+inline const QString kSelectMarketLinks = QStringLiteral(
+    "SELECT project, category FROM project_cat WHERE project BETWEEN :first AND :last ORDER BY project");
+struct MarketLinkColumn
 {
     enum : int
     {
-        Day,
-        Section,
-        Roubles,
-        Projects
+        Project,
+        Category
+    };
+};
+/// Which subscriptions a link to each category falls under: a subscription to a whole section
+/// takes every link into it, one to a subsection the links to that subsection.
+inline const QString kSelectMarketCategorySubscriptions =
+    QStringLiteral("SELECT c.id, s.id FROM category AS c "
+                   "JOIN setCat AS s ON s.cat = c.cat AND s.subcat IN (0, c.subcat)");
+struct MarketCategorySubscriptionColumn
+{
+    enum : int
+    {
+        Category,
+        Subscription
     };
 };
 /// The subscriptions as the settings list them: their key and name.

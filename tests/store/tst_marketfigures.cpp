@@ -1,6 +1,7 @@
 #include "store/Connection.h"
 #include "store/MarketFigures.h"
 #include "store/Query.h"
+#include "store/Schema.h"
 #include "store/Sql.h"
 #include "tests/support/TestDatabase.h"
 
@@ -12,6 +13,7 @@
 
 using namespace kestrova;
 using namespace Qt::StringLiterals;
+using kestrova::test::queryPlan;
 
 namespace {
 
@@ -207,6 +209,36 @@ private slots:
         const double share =
             withBudget + withoutBudget ? double(withoutBudget) / (withBudget + withoutBudget) : 0;
         QCOMPARE(budgets.shareWithoutBudget(), share);
+    }
+
+    void countsFromIndexesAloneAlsoInAnUpgradedFile_data()
+    {
+        QTest::addColumn<bool>("upgraded");
+        QTest::newRow("a new file") << false;
+        QTest::newRow("a file of before the dates with budgets, upgraded") << true;
+    }
+    void countsFromIndexesAloneAlsoInAnUpgradedFile()
+    {
+        QFETCH(bool, upgraded);
+        if (upgraded)
+            store::exec(db(), u"DROP INDEX projects_date_budget"_s);
+        fillArchive();
+        if (upgraded) {
+            QVERIFY(store::upgradeNeeded(db()));
+            store::upgradeSchema(db());
+        }
+        const std::pair<QString, QString> scans[] = {
+            {store::sql::kSelectMarketProjects, u"COVERING INDEX projects_date_budget"_s},
+            {store::sql::kSelectMarketLinks, u"COVERING INDEX project_cat_pair"_s}};
+        for (const auto& [statement, index] : scans) {
+            const QString plan = queryPlan(db(), statement);
+            QVERIFY2(plan.contains(index) && !plan.contains(u"TEMP B-TREE"_s), qPrintable(plan));
+        }
+        const store::MarketFigures figures = store::readMarketFigures(db(), store::MarketPeriod::Week, kNow);
+        QCOMPARE(figures.totalPerDay, counts({0, 0, 0, 2, 0, 2, 2}));
+        QCOMPARE(figures.sections[0].perDay, counts({0, 0, 0, 0, 0, 2, 2}));
+        QCOMPARE(figures.sections[0].budgets.median, 2000.0);
+        QCOMPARE(figures.sections[1].perDay, counts({0, 0, 0, 1, 0, 1, 0}));
     }
 
     void projectsOfSomeDaysAreFoundByTheirDates()
