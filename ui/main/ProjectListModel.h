@@ -2,6 +2,7 @@
 
 #include "store/DeferredWriter.h"
 #include "store/ProjectLists.h"
+#include "ui/main/KeyFilter.h"
 
 #include <QAbstractTableModel>
 #include <QCache>
@@ -108,8 +109,10 @@ signals:
 
 private:
     std::vector<qint64> readIds() const;
-    /// The ids of `all` that the search found, in their order; all of them without a search.
-    std::vector<qint64> shown(const std::vector<qint64>& all) const;
+    /// Narrows the whole list to what the search found, in its order.
+    void narrow();
+    /// The keys of the rows shown, in their order.
+    const std::vector<qint64>& shownIds() const { return m_matches ? m_ids : m_allIds; }
     void fetchAround(int row) const;
 
     store::ProjectSpan m_span;
@@ -118,7 +121,8 @@ private:
     QString m_since;                                      ///< where the lists split (store::spanBoundary)
     std::vector<qint64> m_allIds;                         ///< the whole list, in order
     std::shared_ptr<const std::vector<qint64>> m_matches; ///< what the search found; null: no search
-    std::vector<qint64> m_ids;                            ///< the rows shown
+    KeyFilter m_filter;                                   ///< m_matches, asked by key
+    std::vector<qint64> m_ids;                            ///< the rows shown during a search
     qint64 m_lastId = 0;                                  ///< the largest key of the whole list
     int m_unreadCount = 0;                                ///< unread projects of the whole list
     mutable QCache<qint64, store::ProjectRow> m_rows;
