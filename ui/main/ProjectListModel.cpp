@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <unordered_map>
 #include <unordered_set>
 
@@ -70,6 +73,15 @@ QVariant markIcon(bool favourite, bool answered)
     return icons[which];
 }
 
+/// The heap keeps what a list of a million keys freed (keys read anew, a search's matches) unless
+/// told to give it back: the window's memory then follows what its lists hold now.
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 store::ProjectOrder projectOrder(int column)
 {
     switch (column) {
@@ -102,9 +114,9 @@ std::vector<qint64> ProjectListModel::readIds() const
 void ProjectListModel::narrow()
 {
     if (m_matches)
-        m_filter.narrow(m_allIds, m_ids);
+        m_filter.narrow(m_allIds, m_ids); // its buffer kept from key to key while the user types
     else
-        m_ids.clear(); // the whole list is shown: no copy of it
+        m_ids = {}; // the whole list is shown: no copy of it, nor its buffer
 }
 
 void ProjectListModel::open(const QSqlDatabase& db, const QDateTime& now)
@@ -134,6 +146,7 @@ void ProjectListModel::open(const QSqlDatabase& db, const QDateTime& now)
     if (!m_allIds.empty())
         m_lastId = *std::max_element(m_allIds.cbegin(), m_allIds.cend());
     endResetModel();
+    returnFreedMemory();
     emit unreadCountChanged(m_unreadCount);
 }
 
@@ -157,8 +170,12 @@ void ProjectListModel::setMatches(std::shared_ptr<const std::vector<qint64>> mat
     m_matches = std::move(matches);
     if (m_matches)
         m_filter.assign(*m_matches);
+    else
+        m_filter = {};
     narrow();
     endResetModel();
+    if (!m_matches)
+        returnFreedMemory();
 }
 
 void ProjectListModel::fetchAround(int row) const
