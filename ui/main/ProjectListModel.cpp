@@ -387,6 +387,9 @@ void ProjectListModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= ColumnCount || (column == m_sortColumn && order == m_sortOrder))
         return;
+    // By date and by title one way is the exact reverse of the other (equal budgets are newest
+    // first both ways): the keys held are turned round instead of read again.
+    const bool turnRound = column == m_sortColumn && column != BudgetColumn;
     m_sortColumn = column;
     m_sortOrder = order;
     if (!m_open)
@@ -394,31 +397,40 @@ void ProjectListModel::sort(int column, Qt::SortOrder order)
 
     std::vector<qint64> all;
     try {
-        all = readIds();
+        if (!turnRound)
+            all = readIds();
     } catch (const store::StoreError& error) {
         qCWarning(log) << "list not sorted:" << error.message();
         return; // the rows stay in the order they had
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    std::vector<qint64> kept;
-    kept.reserve(before.size());
-    for (const QModelIndex& index : before)
-        kept.push_back(shownIds()[index.row()]);
-    m_allIds = std::move(all);
-    narrow();
-    const std::vector<qint64>& ids = shownIds();
-    std::unordered_map<qint64, int> rows;
-    for (const qint64 id : kept)
-        rows.emplace(id, -1);
-    for (int i = 0; i < static_cast<int>(ids.size()); ++i)
-        if (auto found = rows.find(ids[i]); found != rows.end() && found->second < 0)
-            found->second = i;
     QModelIndexList after;
     after.reserve(before.size());
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        const int row = rows[kept[i]];
-        after << (row < 0 ? QModelIndex() : index(row, before[i].column()));
+    if (turnRound) {
+        std::reverse(m_allIds.begin(), m_allIds.end());
+        std::reverse(m_ids.begin(), m_ids.end());
+        const int last = rowCount() - 1;
+        for (const QModelIndex& index : before)
+            after << this->index(last - index.row(), index.column());
+    } else {
+        std::vector<qint64> kept;
+        kept.reserve(before.size());
+        for (const QModelIndex& index : before)
+            kept.push_back(shownIds()[index.row()]);
+        m_allIds = std::move(all);
+        narrow();
+        const std::vector<qint64>& ids = shownIds();
+        std::unordered_map<qint64, int> rows;
+        for (const qint64 id : kept)
+            rows.emplace(id, -1);
+        for (int i = 0; i < static_cast<int>(ids.size()); ++i)
+            if (auto found = rows.find(ids[i]); found != rows.end() && found->second < 0)
+                found->second = i;
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const int row = rows[kept[i]];
+            after << (row < 0 ? QModelIndex() : index(row, before[i].column()));
+        }
     }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);

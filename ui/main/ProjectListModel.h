@@ -99,7 +99,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    /// Re-reads the keys in the new order; the current and selected rows stay on their projects.
+    /// Re-reads the keys in the new order, or turns them round when it is the reverse of the one
+    /// shown; the current and selected rows stay on their projects.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 signals:
