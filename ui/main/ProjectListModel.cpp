@@ -3,6 +3,7 @@
 #include "base/Logging.h"
 #include "store/StoreError.h"
 #include "store/UnreadProjects.h"
+#include "ui/main/FreedMemory.h"
 #include "ui/widgets/Icons.h"
 
 #include <QGuiApplication>
@@ -11,9 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <unordered_map>
 #include <unordered_set>
 
@@ -71,15 +69,6 @@ QVariant markIcon(bool favourite, bool answered)
         icons[which] = QIcon(both);
     }
     return icons[which];
-}
-
-/// The heap keeps what a list of a million keys freed (keys read anew, a search's matches) unless
-/// told to give it back: the window's memory then follows what its lists hold now.
-void returnFreedMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
 }
 
 store::ProjectOrder projectOrder(int column)
@@ -146,7 +135,6 @@ void ProjectListModel::open(const QSqlDatabase& db, const QDateTime& now)
     if (!m_allIds.empty())
         m_lastId = *std::max_element(m_allIds.cbegin(), m_allIds.cend());
     endResetModel();
-    returnFreedMemory();
     emit unreadCountChanged(m_unreadCount);
 }
 
@@ -166,6 +154,7 @@ void ProjectListModel::close()
 
 void ProjectListModel::setMatches(std::shared_ptr<const std::vector<qint64>> matches)
 {
+    const bool searchEnds = m_matches && !matches;
     beginResetModel();
     m_matches = std::move(matches);
     if (m_matches)
@@ -174,7 +163,7 @@ void ProjectListModel::setMatches(std::shared_ptr<const std::vector<qint64>> mat
         m_filter = {};
     narrow();
     endResetModel();
-    if (!m_matches)
+    if (searchEnds)
         returnFreedMemory();
 }
 
