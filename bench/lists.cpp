@@ -442,7 +442,9 @@ int main(int argc, char** argv)
                 search->insert(QString(c));
                 QApplication::processEvents();
             });
-        const double worst = *std::max_element(keystrokes.cbegin(), keystrokes.cend());
+        const auto slowest = std::max_element(keystrokes.cbegin(), keystrokes.cend());
+        const double worst = *slowest;
+        const QString upTo = typed.left(slowest - keystrokes.cbegin() + 1);
         double sum = 0;
         for (const double ms : keystrokes)
             sum += ms;
@@ -451,7 +453,7 @@ int main(int argc, char** argv)
                   .arg(window->browser()->recentList()->rowCount())
                   .arg(window->browser()->archiveList()->rowCount()),
               sum / keystrokes.size());
-        print(QStringLiteral("  its slowest key"), worst);
+        print(QStringLiteral("  its slowest key (\"%1\")").arg(upTo), worst);
     }
     print(QStringLiteral("search cleared"), milliseconds([&] {
               search->clear();

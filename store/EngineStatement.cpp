@@ -1,26 +1,11 @@
 #include "store/EngineStatement.h"
 
+#include "store/DirectKeys.h"
 #include "store/StoreError.h"
-
-#include <QSqlDriver>
-#include <QVariant>
 
 #include <sqlite3.h>
 
 namespace kestrova::store {
-
-namespace {
-
-/// The engine's own connection under Qt's, or null when the driver is not SQLite's.
-sqlite3* engineHandle(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
-} // namespace
 
 EngineStatement::EngineStatement(const QSqlDatabase& db, const QString& sql)
     : m_handle(engineHandle(db))

@@ -1,13 +1,11 @@
 #include "store/ProjectLists.h"
 
+#include "store/DirectKeys.h"
 #include "store/Query.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
 
-#include <QSqlDriver>
-
 #include <algorithm>
-#include <sqlite3.h>
 
 namespace kestrova::store {
 
@@ -28,37 +26,6 @@ const QString& orderBy(ProjectOrder order, bool ascending)
     return ascending ? sql::kOrderByDateAsc : sql::kOrderByDateDesc;
 }
 
-/// The engine's own connection under Qt's, or null when the driver is not SQLite's.
-sqlite3* engineHandle(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
-/// The keys that `select` (one column, one parameter :since) gives, read by the engine's own
-/// calls: a list of a million keys costs a tenth of what a row at a time through Qt SQL does.
-std::vector<qint64> readKeysDirectly(sqlite3* handle, const QString& select, const QString& since)
-{
-    const QByteArray text = select.toUtf8();
-    sqlite3_stmt* statement = nullptr;
-    int code = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement, nullptr);
-    std::vector<qint64> keys;
-    if (code == SQLITE_OK) {
-        const QByteArray boundary = since.toUtf8();
-        sqlite3_bind_text(statement, sqlite3_bind_parameter_index(statement, ":since"), boundary.constData(),
-                          int(boundary.size()), SQLITE_TRANSIENT);
-        while ((code = sqlite3_step(statement)) == SQLITE_ROW)
-            keys.push_back(sqlite3_column_int64(statement, 0));
-    }
-    sqlite3_finalize(statement);
-    if (code != SQLITE_DONE)
-        throw StoreError(QString::fromUtf8(sqlite3_errmsg(handle)),
-                         (code & 0xff) == SQLITE_BUSY ? FailureKind::DatabaseBusy : FailureKind::Database);
-    return keys;
-}
-
 const QString& selectIds(ProjectSpan span)
 {
     switch (span) {
@@ -75,12 +42,7 @@ const QString& selectIds(ProjectSpan span)
 /// The keys that `select` (one column, one parameter :since) gives.
 std::vector<qint64> readListKeys(const QSqlDatabase& db, const QString& select, const QString& since)
 {
-    if (sqlite3* handle = engineHandle(db))
-        return readKeysDirectly(handle, select, since);
-    QSqlQuery query = prepare(db, select);
-    query.bindValue(u":since"_s, since);
-    exec(query);
-    return readKeys(query);
+    return readKeysDirectly(db, select, ":since", since);
 }
 
 } // namespace

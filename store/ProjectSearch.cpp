@@ -1,6 +1,6 @@
 #include "store/ProjectSearch.h"
 
-#include "store/Query.h"
+#include "store/DirectKeys.h"
 #include "store/Sql.h"
 
 #include <QStringList>
@@ -33,10 +33,7 @@ QString searchExpression(const QString& typed)
 
 std::vector<qint64> findProjects(const QSqlDatabase& db, const QString& expression)
 {
-    QSqlQuery query = prepare(db, sql::kSelectMatchingProjectIds);
-    query.bindValue(u":words"_s, expression);
-    exec(query);
-    return readKeys(query);
+    return readKeysDirectly(db, sql::kSelectMatchingProjectIds, ":words", expression);
 }
 
 } // namespace kestrova::store

@@ -1,11 +1,10 @@
 #include "store/SearchTokenizer.h"
 
+#include "store/DirectKeys.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
 
 #include <QChar>
-#include <QSqlDriver>
-#include <QVariant>
 
 #include <libstemmer.h>
 #include <memory>
@@ -364,10 +363,10 @@ void registerSearchTokenizer(sqlite3* db)
 
 void registerSearchTokenizer(const QSqlDatabase& db)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+    sqlite3* handle = engineHandle(db);
+    if (!handle)
         throw StoreError(u"Подключение к базе данных не через SQLite"_s);
-    registerSearchTokenizer(*static_cast<sqlite3* const*>(handle.constData()));
+    registerSearchTokenizer(handle);
 }
 
 } // namespace kestrova::store

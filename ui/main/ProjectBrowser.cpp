@@ -9,6 +9,7 @@
 #include "store/Subscriptions.h"
 #include "ui/ErrorReport.h"
 #include "ui/main/CategoryListModel.h"
+#include "ui/main/FreedMemory.h"
 #include "ui/main/ProjectActions.h"
 #include "ui/main/ProjectDetailsPanel.h"
 #include "ui/main/ProjectGrid.h"
@@ -193,6 +194,7 @@ void ProjectBrowser::openLists()
     m_categories->close(); // follows the current recent project from here on
     openList(m_archiveList, m_archiveGrid);
     openList(m_favouriteList, m_favouriteGrid);
+    returnFreedMemory();
 }
 
 void ProjectBrowser::closeLists()
@@ -237,6 +239,7 @@ void ProjectBrowser::refreshAfterRun()
     const auto matches = searchMatches();
     for (int page = 0; page < kPageCount; ++page)
         reopenList(listOf(page), gridOf(page), matches);
+    returnFreedMemory();
 }
 
 bool ProjectBrowser::showProject(qint64 id)

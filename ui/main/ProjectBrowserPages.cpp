@@ -2,6 +2,7 @@
 // after the user's marks, and the way to the next unread project.
 
 #include "store/Connection.h"
+#include "ui/main/FreedMemory.h"
 #include "ui/main/ProjectBrowser.h"
 #include "ui/main/ProjectGrid.h"
 #include "ui/main/ProjectListModel.h"
@@ -44,6 +45,7 @@ void ProjectBrowser::reloadAfterMarks()
     const auto matches = searchMatches();
     for (int page = 0; page < kPageCount; ++page)
         reopenList(listOf(page), gridOf(page), matches, true);
+    returnFreedMemory();
 }
 
 void ProjectBrowser::setShowHidden(bool shown)
@@ -55,6 +57,7 @@ void ProjectBrowser::setShowHidden(bool shown)
     const auto matches = searchMatches();
     for (const int page : {kRecentPageIndex, kArchivePageIndex})
         reopenList(listOf(page), gridOf(page), matches);
+    returnFreedMemory();
 }
 
 int ProjectBrowser::unreadRow(const ProjectListModel* list, int from, int to)

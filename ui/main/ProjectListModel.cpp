@@ -3,6 +3,7 @@
 #include "base/Logging.h"
 #include "store/StoreError.h"
 #include "store/UnreadProjects.h"
+#include "ui/main/FreedMemory.h"
 #include "ui/widgets/Icons.h"
 
 #include <QGuiApplication>
@@ -99,22 +100,19 @@ std::vector<qint64> ProjectListModel::readIds() const
                                  m_sortOrder == Qt::AscendingOrder, m_withHidden);
 }
 
-std::vector<qint64> ProjectListModel::shown(const std::vector<qint64>& all) const
+void ProjectListModel::narrow()
 {
-    if (!m_matches)
-        return all;
-    std::vector<qint64> ids;
-    for (const qint64 id : all)
-        if (std::binary_search(m_matches->cbegin(), m_matches->cend(), id))
-            ids.push_back(id);
-    return ids;
+    if (m_matches)
+        m_filter.narrow(m_allIds, m_ids); // its buffer kept from key to key while the user types
+    else
+        m_ids = {}; // the whole list is shown: no copy of it, nor its buffer
 }
 
 void ProjectListModel::open(const QSqlDatabase& db, const QDateTime& now)
 {
     beginResetModel();
     m_rows.clear();
-    m_allIds.clear();
+    m_allIds = {}; // freed before the new keys are read, not after
     m_ids.clear();
     m_lastId = 0;
     m_unreadCount = 0;
@@ -123,10 +121,11 @@ void ProjectListModel::open(const QSqlDatabase& db, const QDateTime& now)
     m_since = store::spanBoundary(now);
     try {
         m_allIds = readIds();
-        m_ids = shown(m_allIds);
+        narrow();
         m_unreadCount = store::countUnreadProjects(m_db, m_span, m_since);
         m_open = true;
     } catch (...) {
+        m_allIds.clear();
         m_ids.clear();
         m_db = QSqlDatabase();
         endResetModel();
@@ -143,10 +142,8 @@ void ProjectListModel::close()
 {
     beginResetModel();
     m_rows.clear();
-    m_allIds.clear();
-    m_allIds.shrink_to_fit();
-    m_ids.clear();
-    m_ids.shrink_to_fit();
+    m_allIds = {};
+    m_ids = {};
     m_lastId = 0;
     m_unreadCount = 0;
     m_db = QSqlDatabase();
@@ -157,22 +154,29 @@ void ProjectListModel::close()
 
 void ProjectListModel::setMatches(std::shared_ptr<const std::vector<qint64>> matches)
 {
+    const bool searchEnds = m_matches && !matches;
     beginResetModel();
     m_matches = std::move(matches);
-    m_ids = shown(m_allIds);
-    m_ids.shrink_to_fit();
+    if (m_matches)
+        m_filter.assign(*m_matches);
+    else
+        m_filter = {};
+    narrow();
     endResetModel();
+    if (searchEnds)
+        returnFreedMemory();
 }
 
 void ProjectListModel::fetchAround(int row) const
 {
     // Rows are shown a screen at a time: read those around the one asked for.
     const int first = qMax(0, row - kFetchAround / 4);
-    const int last = qMin(static_cast<int>(m_ids.size()) - 1, row + kFetchAround);
+    const std::vector<qint64>& ids = shownIds();
+    const int last = qMin(static_cast<int>(ids.size()) - 1, row + kFetchAround);
     std::vector<qint64> missing;
     for (int i = first; i <= last; ++i)
-        if (!m_rows.contains(m_ids[i]))
-            missing.push_back(m_ids[i]);
+        if (!m_rows.contains(ids[i]))
+            missing.push_back(ids[i]);
     for (store::ProjectRow& read : store::readProjectRows(m_db, missing)) {
         const qint64 id = read.id;
         m_rows.insert(id, new store::ProjectRow(std::move(read)));
@@ -181,9 +185,10 @@ void ProjectListModel::fetchAround(int row) const
 
 const store::ProjectRow* ProjectListModel::project(int row) const
 {
-    if (row < 0 || row >= static_cast<int>(m_ids.size()))
+    const std::vector<qint64>& ids = shownIds();
+    if (row < 0 || row >= static_cast<int>(ids.size()))
         return nullptr;
-    if (const store::ProjectRow* cached = m_rows.object(m_ids[row]))
+    if (const store::ProjectRow* cached = m_rows.object(ids[row]))
         return cached;
     try {
         fetchAround(row);
@@ -191,7 +196,7 @@ const store::ProjectRow* ProjectListModel::project(int row) const
         qCWarning(log) << "list row not read:" << error.message();
         return nullptr; // shown empty; the next paint tries again
     }
-    return m_rows.object(m_ids[row]);
+    return m_rows.object(ids[row]);
 }
 
 int ProjectListModel::rowOfGuid(const QString& guid) const
@@ -201,15 +206,17 @@ int ProjectListModel::rowOfGuid(const QString& guid) const
         wanted.insert(id);
     if (wanted.empty())
         return -1;
+    const std::vector<qint64>& ids = shownIds();
     const auto found =
-        std::find_if(m_ids.cbegin(), m_ids.cend(), [&wanted](qint64 id) { return wanted.contains(id); });
-    return found == m_ids.cend() ? -1 : static_cast<int>(found - m_ids.cbegin());
+        std::find_if(ids.cbegin(), ids.cend(), [&wanted](qint64 id) { return wanted.contains(id); });
+    return found == ids.cend() ? -1 : static_cast<int>(found - ids.cbegin());
 }
 
 int ProjectListModel::rowOfId(qint64 id) const
 {
-    const auto found = std::find(m_ids.cbegin(), m_ids.cend(), id);
-    return found == m_ids.cend() ? -1 : static_cast<int>(found - m_ids.cbegin());
+    const std::vector<qint64>& ids = shownIds();
+    const auto found = std::find(ids.cbegin(), ids.cend(), id);
+    return found == ids.cend() ? -1 : static_cast<int>(found - ids.cbegin());
 }
 
 void ProjectListModel::setUnread(int row, bool unread)
@@ -223,11 +230,12 @@ void ProjectListModel::setUnread(int row, bool unread)
     } else {
         store::setProjectUnread(m_db, cached->id, unread);
     }
-    m_rows.object(m_ids[row])->unread = unread;
+    const qint64 id = cached->id;
+    m_rows.object(id)->unread = unread;
     m_unreadCount = qMax(0, m_unreadCount + (unread ? 1 : -1));
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {Qt::FontRole, UnreadRole});
     emit unreadCountChanged(m_unreadCount);
-    emit unreadSet(m_ids[row], unread);
+    emit unreadSet(id, unread);
 }
 
 void ProjectListModel::showUnread(qint64 id, bool unread)
@@ -265,14 +273,14 @@ void ProjectListModel::showAllRead()
     for (const qint64 id : cached)
         m_rows.object(id)->unread = false;
     m_unreadCount = 0;
-    if (!m_ids.empty())
+    if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::FontRole, UnreadRole});
     emit unreadCountChanged(0);
 }
 
 int ProjectListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_ids.size());
+    return parent.isValid() ? 0 : static_cast<int>(shownIds().size());
 }
 
 int ProjectListModel::columnCount(const QModelIndex& parent) const
@@ -368,6 +376,9 @@ void ProjectListModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= ColumnCount || (column == m_sortColumn && order == m_sortOrder))
         return;
+    // By date and by title one way is the exact reverse of the other (equal budgets are newest
+    // first both ways): the keys held are turned round instead of read again.
+    const bool turnRound = column == m_sortColumn && column != BudgetColumn;
     m_sortColumn = column;
     m_sortOrder = order;
     if (!m_open)
@@ -375,31 +386,40 @@ void ProjectListModel::sort(int column, Qt::SortOrder order)
 
     std::vector<qint64> all;
     try {
-        all = readIds();
+        if (!turnRound)
+            all = readIds();
     } catch (const store::StoreError& error) {
         qCWarning(log) << "list not sorted:" << error.message();
         return; // the rows stay in the order they had
     }
-    std::vector<qint64> ids = shown(all);
-    m_allIds = std::move(all);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    std::vector<qint64> kept;
-    kept.reserve(before.size());
-    for (const QModelIndex& index : before)
-        kept.push_back(m_ids[index.row()]);
-    m_ids = std::move(ids);
-    std::unordered_map<qint64, int> rows;
-    for (const qint64 id : kept)
-        rows.emplace(id, -1);
-    for (int i = 0; i < static_cast<int>(m_ids.size()); ++i)
-        if (auto found = rows.find(m_ids[i]); found != rows.end() && found->second < 0)
-            found->second = i;
     QModelIndexList after;
     after.reserve(before.size());
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        const int row = rows[kept[i]];
-        after << (row < 0 ? QModelIndex() : index(row, before[i].column()));
+    if (turnRound) {
+        std::reverse(m_allIds.begin(), m_allIds.end());
+        std::reverse(m_ids.begin(), m_ids.end());
+        const int last = rowCount() - 1;
+        for (const QModelIndex& index : before)
+            after << this->index(last - index.row(), index.column());
+    } else {
+        std::vector<qint64> kept;
+        kept.reserve(before.size());
+        for (const QModelIndex& index : before)
+            kept.push_back(shownIds()[index.row()]);
+        m_allIds = std::move(all);
+        narrow();
+        const std::vector<qint64>& ids = shownIds();
+        std::unordered_map<qint64, int> rows;
+        for (const qint64 id : kept)
+            rows.emplace(id, -1);
+        for (int i = 0; i < static_cast<int>(ids.size()); ++i)
+            if (auto found = rows.find(ids[i]); found != rows.end() && found->second < 0)
+                found->second = i;
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const int row = rows[kept[i]];
+            after << (row < 0 ? QModelIndex() : index(row, before[i].column()));
+        }
     }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);

@@ -2,6 +2,7 @@
 
 #include "store/DeferredWriter.h"
 #include "store/ProjectLists.h"
+#include "ui/main/KeyFilter.h"
 
 #include <QAbstractTableModel>
 #include <QCache>
@@ -98,7 +99,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    /// Re-reads the keys in the new order; the current and selected rows stay on their projects.
+    /// Re-reads the keys in the new order, or turns them round when it is the reverse of the one
+    /// shown; the current and selected rows stay on their projects.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 signals:
@@ -108,8 +110,10 @@ signals:
 
 private:
     std::vector<qint64> readIds() const;
-    /// The ids of `all` that the search found, in their order; all of them without a search.
-    std::vector<qint64> shown(const std::vector<qint64>& all) const;
+    /// Narrows the whole list to what the search found, in its order.
+    void narrow();
+    /// The keys of the rows shown, in their order.
+    const std::vector<qint64>& shownIds() const { return m_matches ? m_ids : m_allIds; }
     void fetchAround(int row) const;
 
     store::ProjectSpan m_span;
@@ -118,7 +122,8 @@ private:
     QString m_since;                                      ///< where the lists split (store::spanBoundary)
     std::vector<qint64> m_allIds;                         ///< the whole list, in order
     std::shared_ptr<const std::vector<qint64>> m_matches; ///< what the search found; null: no search
-    std::vector<qint64> m_ids;                            ///< the rows shown
+    KeyFilter m_filter;                                   ///< m_matches, asked by key
+    std::vector<qint64> m_ids;                            ///< the rows shown during a search
     qint64 m_lastId = 0;                                  ///< the largest key of the whole list
     int m_unreadCount = 0;                                ///< unread projects of the whole list
     mutable QCache<qint64, store::ProjectRow> m_rows;

@@ -216,8 +216,25 @@ private slots:
         QVERIFY2(written > 20, "the empty grid shows its text");
     }
 
+    void headerClickResortsKeepingTheCurrentProject_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("by budget") << int(ui::ProjectListModel::BudgetColumn) << 1
+                                   << QStringList{u"a"_s, u"b"_s, u"c"_s};
+        // The reverse of the order shown turns the rows round.
+        QTest::newRow("by date, turned round")
+            << int(ui::ProjectListModel::DateColumn) << 1 << QStringList{u"c"_s, u"a"_s, u"b"_s};
+        QTest::newRow("by title, turned round")
+            << int(ui::ProjectListModel::TitleColumn) << 2 << QStringList{u"c"_s, u"b"_s, u"a"_s};
+    }
+
     void headerClickResortsKeepingTheCurrentProject()
     {
+        QFETCH(int, column);
+        QFETCH(int, clicks);
+        QFETCH(QStringList, order);
         addProject(u"b"_s, m_now.addSecs(-10), 300, u"USD"_s);
         addProject(u"a"_s, m_now.addSecs(-20), 50, u"USD"_s);
         addProject(u"c"_s, m_now.addSecs(-30), 1000, u"USD"_s);
@@ -231,13 +248,13 @@ private slots:
         QCOMPARE(currentGuid(window, grid), u"c"_s);
 
         QHeaderView* header = grid->view()->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(header->sectionViewportPosition(ui::ProjectListModel::BudgetColumn) + 10,
-                                 header->height() / 2));
-        QStringList order;
+        for (int click = 0; click < clicks; ++click)
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+        QStringList shown;
         for (int row = 0; row < 3; ++row)
-            order << window->browser()->recentList()->project(row)->guid;
-        QCOMPARE(order, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+            shown << window->browser()->recentList()->project(row)->guid;
+        QCOMPARE(shown, order);
         QCOMPARE(currentGuid(window, grid), u"c"_s);
         QCOMPARE(window->browser()->details()->titleLabel()->text(), u"Проект c"_s);
     }
