@@ -7,6 +7,7 @@
 #include "store/Connection.h"
 #include "store/ProjectRecord.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kestrova::ui {
@@ -19,7 +20,10 @@ NewProjectCommands::NewProjectCommands(QString iniFileName, std::chrono::millise
 {
     connect(&m_command, &harvest::ProjectCommand::finished, this, &NewProjectCommands::onFinished);
     connect(&m_command, &harvest::ProjectCommand::idle, this, [this] {
-        const QList<harvest::CommandOutcome> failures = std::exchange(m_failures, {});
+        QList<harvest::CommandOutcome> failures = std::exchange(m_failures, {});
+        // Told in the order the projects were stored, whichever command ended first.
+        std::stable_sort(failures.begin(), failures.end(),
+                         [](const auto& left, const auto& right) { return left.project < right.project; });
         const int total = std::exchange(m_ended, 0);
         if (!failures.isEmpty())
             emit failed(failures, total);

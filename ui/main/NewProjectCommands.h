@@ -31,7 +31,8 @@ public:
     bool isIdle() const { return m_command.isIdle(); }
 
 signals:
-    /// Every command started has ended, and `failures` of the `total` did not succeed.
+    /// Every command started has ended, and `failures` of the `total` did not succeed (in the
+    /// order the projects were stored).
     void failed(const QList<kestrova::harvest::CommandOutcome>& failures, int total);
 
 private:
