@@ -75,7 +75,8 @@ ListOrders loadListOrders(const IniFile& ini)
         return stored;
     };
     return {order(keys::kRecentSortColumn, keys::kRecentSortDescending),
-            order(keys::kArchiveSortColumn, keys::kArchiveSortDescending)};
+            order(keys::kArchiveSortColumn, keys::kArchiveSortDescending),
+            order(keys::kFavouriteSortColumn, keys::kFavouriteSortDescending)};
 }
 
 AutoUpdateSettings loadAutoUpdate(const IniFile& ini)
@@ -124,6 +125,8 @@ void saveMainWindow(IniFile& ini, const SavedFilter& filter, QDate lastVersionCh
     write(changes, keys::kRecentSortDescending, orders.recent.descending);
     write(changes, keys::kArchiveSortColumn, orders.archive.column);
     write(changes, keys::kArchiveSortDescending, orders.archive.descending);
+    write(changes, keys::kFavouriteSortColumn, orders.favourite.column);
+    write(changes, keys::kFavouriteSortDescending, orders.favourite.descending);
     ini.write(changes);
 }
 

@@ -65,6 +65,7 @@ struct ListOrders
 {
     ListOrder recent;
     ListOrder archive;
+    ListOrder favourite;
 
     friend bool operator==(const ListOrders&, const ListOrders&) = default;
 };

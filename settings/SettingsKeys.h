@@ -82,12 +82,18 @@ inline const Key<bool> kRecentSortDescending{kFormMain, QStringLiteral("RecentSo
 inline const Key<int> kArchiveSortColumn{kFormMain, QStringLiteral("ArchiveSortColumn"), kDefaultSortColumn};
 inline const Key<bool> kArchiveSortDescending{kFormMain, QStringLiteral("ArchiveSortDescending"),
                                               kDefaultSortDescending};
-/// The place the user left: the page in view (0 "Недавние", 1 "Архив") and each page's current
-/// project by its key (0: none kept, the first row).
+inline const Key<int> kFavouriteSortColumn{kFormMain, QStringLiteral("FavouriteSortColumn"),
+                                           kDefaultSortColumn};
+inline const Key<bool> kFavouriteSortDescending{kFormMain, QStringLiteral("FavouriteSortDescending"),
+                                                kDefaultSortDescending};
+/// The place the user left: the page in view (0 "Недавние", 1 "Архив", 2 "Избранное") and each
+/// page's current project by its key (0: none kept, the first row).
 inline const Key<int> kCurrentPage{kFormMain, QStringLiteral("CurrentPage"), 0};
 inline const Key<QString> kRecentCurrentProject{kFormMain, QStringLiteral("RecentCurrentProject"), QString()};
 inline const Key<QString> kArchiveCurrentProject{kFormMain, QStringLiteral("ArchiveCurrentProject"),
                                                  QString()};
+inline const Key<QString> kFavouriteCurrentProject{kFormMain, QStringLiteral("FavouriteCurrentProject"),
+                                                   QString()};
 
 /// When the window's last run ended (ISO 8601, UTC); empty: never. A start-up after more than a
 /// period since runs at once.

@@ -9,9 +9,9 @@
 #include "store/Query.h"
 #include "store/Sql.h"
 #include "tests/support/HttpsTestServer.h"
-#include "tests/ui/ModalAnswer.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFeeds.h"
+#include "tests/ui/ModalAnswer.h"
 #include "ui/AutoUpdate.h"
 #include "ui/main/FilterBar.h"
 #include "ui/main/MainWindow.h"
@@ -125,7 +125,7 @@ private slots:
         settings::saveMainWindow(ini, settings::SavedFilter{100, 0, u"Руб"_s, u"php"_s, false, u"реферат"_s},
                                  QDate::currentDate(),
                                  settings::WindowPlacement{false, 10, 20, 900, 600, 300},
-                                 settings::ListOrders{{1, false}, {2, true}});
+                                 settings::ListOrders{{1, false}, {2, true}, {0, true}});
         settings::saveAutoUpdate(ini, {10, true});
 
         const auto program = start();

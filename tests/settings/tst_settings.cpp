@@ -169,7 +169,7 @@ private slots:
         const WindowPlacement placement = loadWindowPlacement(ini, QPoint(40, 50));
         QCOMPARE(placement, (WindowPlacement{false, 40, 50, 1060, 680, 355}));
         QCOMPARE(loadSavedFilter(ini), (SavedFilter{0, 0, u"USD"_s, QString(), true, QString()}));
-        QCOMPARE(loadListOrders(ini), (ListOrders{{0, true}, {0, true}}));
+        QCOMPARE(loadListOrders(ini), (ListOrders{{0, true}, {0, true}, {0, true}}));
         QCOMPARE(loadVersionNotice(ini),
                  (VersionNotice{u"1.3.2"_s, QString(), QString(), QDate(2012, 10, 1)}));
         const AutoUpdateSettings autoUpdate = loadAutoUpdate(ini);
@@ -308,7 +308,7 @@ private slots:
             QCOMPARE(loadSavedFilter(ini), (SavedFilter{1, 2, u"Руб"_s, u"k"_s, false, u"x"_s}));
             break;
         case Load::ListOrders:
-            QCOMPARE(loadListOrders(ini), (ListOrders{{1, false}, {2, true}}));
+            QCOMPARE(loadListOrders(ini), (ListOrders{{1, false}, {2, true}, {0, true}}));
             break;
         case Load::AutoUpdate:
             QCOMPARE(loadAutoUpdate(ini).period, 7);
@@ -415,7 +415,7 @@ private slots:
         IniFile ini(m_path);
         const SavedFilter filter{-5, 200, u"Евро"_s, u"php; сайт"_s, false, u"реферат; Курсовая"_s};
         const WindowPlacement placement{true, -8, -8, 1936, 1056, 420};
-        const ListOrders orders{{2, false}, {1, true}};
+        const ListOrders orders{{2, false}, {1, true}, {1, false}};
         saveMainWindow(ini, filter, QDate(2026, 12, 1), placement, orders);
         QCOMPARE(loadSavedFilter(ini), filter);
         QCOMPARE(loadListOrders(ini), orders);

@@ -275,7 +275,8 @@ void MainWindow::showWorkspace()
             m_browser->restorePlace(
                 {settings::read(ini, settings::keys::kCurrentPage),
                  settings::read(ini, settings::keys::kRecentCurrentProject).toLongLong(),
-                 settings::read(ini, settings::keys::kArchiveCurrentProject).toLongLong()});
+                 settings::read(ini, settings::keys::kArchiveCurrentProject).toLongLong(),
+                 settings::read(ini, settings::keys::kFavouriteCurrentProject).toLongLong()});
         m_news->restore();
     });
     if (m_workspace->placement)
@@ -338,6 +339,8 @@ void MainWindow::saveSettings()
         settings::write(changes, settings::keys::kRecentCurrentProject, QString::number(place.recentProject));
         settings::write(changes, settings::keys::kArchiveCurrentProject,
                         QString::number(place.archiveProject));
+        settings::write(changes, settings::keys::kFavouriteCurrentProject,
+                        QString::number(place.favouriteProject));
         ini.write(changes);
     });
 }

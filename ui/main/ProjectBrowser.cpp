@@ -174,8 +174,9 @@ void ProjectBrowser::connectParts()
 
 void ProjectBrowser::applyListOrders(const settings::ListOrders& orders)
 {
-    for (const auto& [grid, order] :
-         {std::pair{m_recentGrid, orders.recent}, {m_archiveGrid, orders.archive}})
+    for (const auto& [grid, order] : {std::pair{m_recentGrid, orders.recent},
+                                      {m_archiveGrid, orders.archive},
+                                      {m_favouriteGrid, orders.favourite}})
         grid->view()->sortByColumn(order.column, order.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
@@ -184,7 +185,7 @@ settings::ListOrders ProjectBrowser::listOrders() const
     const auto order = [](const ProjectListModel* list) {
         return settings::ListOrder{list->sortColumn(), list->sortOrder() == Qt::DescendingOrder};
     };
-    return {order(m_recentList), order(m_archiveList)};
+    return {order(m_recentList), order(m_archiveList), order(m_favouriteList)};
 }
 
 void ProjectBrowser::openLists()
@@ -277,13 +278,15 @@ BrowserPlace ProjectBrowser::place() const
         return row ? row->id : 0;
     };
     return {m_pages->currentIndex(), currentId(m_recentList, m_recentGrid),
-            currentId(m_archiveList, m_archiveGrid)};
+            currentId(m_archiveList, m_archiveGrid), currentId(m_favouriteList, m_favouriteGrid)};
 }
 
 void ProjectBrowser::restorePlace(const BrowserPlace& place)
 {
-    for (const auto& [list, grid, id] : {std::tuple{m_recentList, m_recentGrid, place.recentProject},
-                                         std::tuple{m_archiveList, m_archiveGrid, place.archiveProject}}) {
+    for (const auto& [list, grid, id] :
+         {std::tuple{m_recentList, m_recentGrid, place.recentProject},
+          std::tuple{m_archiveList, m_archiveGrid, place.archiveProject},
+          std::tuple{m_favouriteList, m_favouriteGrid, place.favouriteProject}}) {
         const int row = id > 0 ? list->rowOfId(id) : -1;
         if (row >= 0) {
             const QScopedValueRollback quiet(m_quietDataChange, true);

@@ -33,6 +33,7 @@ struct BrowserPlace
     int page = 0;
     qint64 recentProject = 0;
     qint64 archiveProject = 0;
+    qint64 favouriteProject = 0;
 };
 
 /// The projects as the user browses them: the search field above the pages "Недавние", "Архив"

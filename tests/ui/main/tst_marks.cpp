@@ -308,7 +308,7 @@ private slots:
         QCOMPARE(recent->model()->unreadCount(), 3);
     }
 
-    void marksStayAcrossARestart()
+    void marksAndTheFavouritesPlaceStayAcrossARestart()
     {
         addFour();
         QVERIFY(m_fixture.startShown());
@@ -317,12 +317,19 @@ private slots:
         selectRows(browser()->recentGrid(), {u"b"_s});
         marks()->hideAction()->trigger();
         const QStringList marked = stored();
+        // The favourites page in front, oldest first, left on its last row.
+        browser()->pages()->setCurrentIndex(kFavouritesPage);
+        ui::ProjectGrid* favourites = browser()->favouriteGrid();
+        favourites->view()->sortByColumn(ui::ProjectListModel::DateColumn, Qt::AscendingOrder);
+        favourites->view()->setCurrentRow(test::WindowFixture::rowOf(favourites, u"a"_s));
         m_fixture.window.reset();
 
         QVERIFY(m_fixture.startShown());
         QCOMPARE(stored(), marked);
         QCOMPARE(guidsOf(browser()->recentGrid()), (QStringList{u"a"_s, u"c"_s}));
-        QCOMPARE(guidsOf(browser()->favouriteGrid()), (QStringList{u"a"_s, u"b"_s}));
+        QCOMPARE(browser()->pages()->currentIndex(), kFavouritesPage);
+        QCOMPARE(guidsOf(browser()->favouriteGrid()), (QStringList{u"b"_s, u"a"_s}));
+        QCOMPARE(m_fixture.currentGuid(browser()->favouriteGrid()), u"a"_s);
     }
 
     void exportSavesWhatThePageShowsForASpreadsheet()

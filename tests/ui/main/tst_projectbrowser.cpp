@@ -326,7 +326,7 @@ private slots:
             m_window.reset(); // the window's end writes the settings
         }
         settings::IniFile ini(iniPath());
-        QCOMPARE(settings::loadListOrders(ini), (settings::ListOrders{{1, false}, {2, true}}));
+        QCOMPARE(settings::loadListOrders(ini), (settings::ListOrders{{1, false}, {2, true}, {0, true}}));
 
         ui::MainWindow* window = startShown();
         QVERIFY(window);
