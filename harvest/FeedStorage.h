@@ -87,7 +87,6 @@ private:
     RunSummary m_beforeOpen;     ///< the summary before the transaction's first feed
     QList<FeedReport> m_waiting; ///< feeds written in the open transaction, in order
     bool m_lost = false;         ///< the last error's transaction was rolled back by the engine
-    RunSummary m_beforeFeed;     ///< the summary before the current feed
 };
 
 } // namespace kestrova::harvest

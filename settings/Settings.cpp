@@ -79,6 +79,14 @@ ListOrders loadListOrders(const IniFile& ini)
             order(keys::kFavouriteSortColumn, keys::kFavouriteSortDescending)};
 }
 
+ListPlace loadListPlace(const IniFile& ini)
+{
+    const IniFile::Snapshot values = ini.read();
+    return {read(values, keys::kCurrentPage), read(values, keys::kRecentCurrentProject).toLongLong(),
+            read(values, keys::kArchiveCurrentProject).toLongLong(),
+            read(values, keys::kFavouriteCurrentProject).toLongLong()};
+}
+
 AutoUpdateSettings loadAutoUpdate(const IniFile& ini)
 {
     const IniFile::Snapshot values = ini.read();
@@ -127,6 +135,16 @@ void saveMainWindow(IniFile& ini, const SavedFilter& filter, QDate lastVersionCh
     write(changes, keys::kArchiveSortDescending, orders.archive.descending);
     write(changes, keys::kFavouriteSortColumn, orders.favourite.column);
     write(changes, keys::kFavouriteSortDescending, orders.favourite.descending);
+    ini.write(changes);
+}
+
+void saveListPlace(IniFile& ini, const ListPlace& place)
+{
+    IniFile::Changes changes;
+    write(changes, keys::kCurrentPage, place.page);
+    write(changes, keys::kRecentCurrentProject, QString::number(place.recentProject));
+    write(changes, keys::kArchiveCurrentProject, QString::number(place.archiveProject));
+    write(changes, keys::kFavouriteCurrentProject, QString::number(place.favouriteProject));
     ini.write(changes);
 }
 

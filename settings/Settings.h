@@ -70,6 +70,18 @@ struct ListOrders
     friend bool operator==(const ListOrders&, const ListOrders&) = default;
 };
 
+/// Where the user left the lists: the page in view and each page's current project by its key
+/// (0: none kept, the first row).
+struct ListPlace
+{
+    int page = 0;
+    qint64 recentProject = 0;
+    qint64 archiveProject = 0;
+    qint64 favouriteProject = 0;
+
+    friend bool operator==(const ListPlace&, const ListPlace&) = default;
+};
+
 struct AutoUpdateSettings
 {
     int period = keys::kPeriod.defaultValue; ///< minutes, as stored (the dialog's slider clamps it to 5..60)
@@ -98,6 +110,7 @@ WindowPlacement loadWindowPlacement(const IniFile& ini, QPoint currentPosition);
 SavedFilter loadSavedFilter(const IniFile& ini);
 /// A list whose stored column is not one of its columns is sorted as by default.
 ListOrders loadListOrders(const IniFile& ini);
+ListPlace loadListPlace(const IniFile& ini);
 AutoUpdateSettings loadAutoUpdate(const IniFile& ini);
 /// A timeout of 0 or less gives the default, one above keys::kTimeoutMaxSeconds gives that.
 NetworkSettings loadNetwork(const IniFile& ini);
@@ -110,6 +123,8 @@ QString loadExchangeName(const IniFile& ini);
 /// last version check, the placement, the lists' orders.
 void saveMainWindow(IniFile& ini, const SavedFilter& filter, QDate lastVersionCheck,
                     const WindowPlacement& placement, const ListOrders& orders);
+/// The page in view, then each page's current project.
+void saveListPlace(IniFile& ini, const ListPlace& place);
 /// "Period" then "Active".
 void saveAutoUpdate(IniFile& ini, const AutoUpdateSettings& autoUpdate);
 /// A notice the version server sent: "Version", "Text" (one-line form of notice.text),

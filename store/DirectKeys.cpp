@@ -1,30 +1,26 @@
 #include "store/DirectKeys.h"
 
 #include "store/EngineStatement.h"
-#include "store/Query.h"
+#include "store/StoreError.h"
 
 #include <QSqlDriver>
 #include <QVariant>
 
 namespace kestrova::store {
 
+using namespace Qt::StringLiterals;
+
 sqlite3* engineHandle(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
+        throw StoreError(u"Подключение к базе данных не через SQLite"_s);
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 std::vector<qint64> readKeysDirectly(const QSqlDatabase& db, const QString& select, const char* parameter,
                                      const QString& value)
 {
-    if (!engineHandle(db)) {
-        QSqlQuery query = prepare(db, select);
-        query.bindValue(QString::fromLatin1(parameter), value);
-        exec(query);
-        return readKeys(query);
-    }
     EngineStatement statement(db, select);
     statement.bind(parameter, value);
     std::vector<qint64> keys;

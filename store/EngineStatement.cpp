@@ -10,8 +10,6 @@ namespace kestrova::store {
 EngineStatement::EngineStatement(const QSqlDatabase& db, const QString& sql)
     : m_handle(engineHandle(db))
 {
-    if (!m_handle)
-        throw StoreError(QStringLiteral("the database is not opened by SQLite's driver"));
     const QByteArray text = sql.toUtf8();
     const int code = sqlite3_prepare_v2(m_handle, text.constData(), int(text.size()), &m_statement, nullptr);
     if (code != SQLITE_OK)

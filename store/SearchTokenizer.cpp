@@ -363,10 +363,7 @@ void registerSearchTokenizer(sqlite3* db)
 
 void registerSearchTokenizer(const QSqlDatabase& db)
 {
-    sqlite3* handle = engineHandle(db);
-    if (!handle)
-        throw StoreError(u"Подключение к базе данных не через SQLite"_s);
-    registerSearchTokenizer(handle);
+    registerSearchTokenizer(engineHandle(db));
 }
 
 } // namespace kestrova::store

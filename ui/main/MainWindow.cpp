@@ -272,11 +272,7 @@ void MainWindow::showWorkspace()
     guarded(this, [this] {
         settings::IniFile ini(m_workspace->iniFileName);
         if (m_browser->recentList()->isOpen())
-            m_browser->restorePlace(
-                {settings::read(ini, settings::keys::kCurrentPage),
-                 settings::read(ini, settings::keys::kRecentCurrentProject).toLongLong(),
-                 settings::read(ini, settings::keys::kArchiveCurrentProject).toLongLong(),
-                 settings::read(ini, settings::keys::kFavouriteCurrentProject).toLongLong()});
+            m_browser->restorePlace(settings::loadListPlace(ini));
         m_news->restore();
     });
     if (m_workspace->placement)
@@ -331,17 +327,8 @@ void MainWindow::saveSettings()
         settings::saveMainWindow(ini, m_workspace->state.savedFilter(),
                                  m_workspace->state.versionNotice().lastCheck, placement,
                                  m_browser->listOrders());
-        if (!m_browser->recentList()->isOpen())
-            return; // no lists, no place in them
-        const BrowserPlace place = m_browser->place();
-        settings::IniFile::Changes changes;
-        settings::write(changes, settings::keys::kCurrentPage, place.page);
-        settings::write(changes, settings::keys::kRecentCurrentProject, QString::number(place.recentProject));
-        settings::write(changes, settings::keys::kArchiveCurrentProject,
-                        QString::number(place.archiveProject));
-        settings::write(changes, settings::keys::kFavouriteCurrentProject,
-                        QString::number(place.favouriteProject));
-        ini.write(changes);
+        if (m_browser->recentList()->isOpen()) // no lists, no place in them
+            settings::saveListPlace(ini, m_browser->place());
     });
 }
 

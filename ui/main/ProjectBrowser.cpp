@@ -271,7 +271,7 @@ bool ProjectBrowser::showProject(qint64 id)
     return false;
 }
 
-BrowserPlace ProjectBrowser::place() const
+settings::ListPlace ProjectBrowser::place() const
 {
     const auto currentId = [](const ProjectListModel* list, const ProjectGrid* grid) -> qint64 {
         const store::ProjectRow* row = list->project(grid->view()->currentRow());
@@ -281,7 +281,7 @@ BrowserPlace ProjectBrowser::place() const
             currentId(m_archiveList, m_archiveGrid), currentId(m_favouriteList, m_favouriteGrid)};
 }
 
-void ProjectBrowser::restorePlace(const BrowserPlace& place)
+void ProjectBrowser::restorePlace(const settings::ListPlace& place)
 {
     for (const auto& [list, grid, id] :
          {std::tuple{m_recentList, m_recentGrid, place.recentProject},

@@ -27,15 +27,6 @@ class ProjectGrid;
 class ProjectListModel;
 class ProjectMarkActions;
 
-/// Where the user left the lists: the page in view and each page's current project (0: none).
-struct BrowserPlace
-{
-    int page = 0;
-    qint64 recentProject = 0;
-    qint64 archiveProject = 0;
-    qint64 favouriteProject = 0;
-};
-
 /// The projects as the user browses them: the search field above the pages "Недавние", "Архив"
 /// and "Избранное" (a list model and its grid each; the first two leave hidden projects out
 /// unless asked to show them, the favourites page lists every favourite), the details panel that shows the
@@ -98,9 +89,9 @@ public:
     /// on the other page, else the first above; false when none is unread.
     bool showNextUnread();
     /// The place the user left: the page in view and each page's current project.
-    BrowserPlace place() const;
+    settings::ListPlace place() const;
     /// Goes back to `place` (after openLists): a project no longer listed leaves its page as it is.
-    void restorePlace(const BrowserPlace& place);
+    void restorePlace(const settings::ListPlace& place);
     /// Narrows both lists to the projects that came from `first` to `last` (a bar of the window
     /// "Рынок"), the search cleared; a search typed, or Escape, shows them all again. Throws
     /// store::StoreError.
